@@ -1,0 +1,136 @@
+/*
+ * varlo_c: recognition of chemical structure drawings in raster images.
+ *
+ * A host opens a session, hands it a page (a PNG file, a PNG held in memory or a raw 8-bit grey
+ * buffer), asks for recognition and saves the molecule as an MDL molfile with a V3000 connection
+ * table, to a file or to a memory buffer.
+ *
+ * Sessions and threads
+ *   Every function below works on the calling thread's current session, selected with
+ *   varloSetSessionId. Different threads may work on different sessions at the same time; a
+ *   session must be used by one thread at a time, and must not be released while another
+ *   thread still has it selected. The library starts no threads of its own; the log printer
+ *   is called on the thread that made the call.
+ *
+ * Results
+ *   Functions returning int return 1 on success and 0 on failure. After a failure,
+ *   varloGetLastError returns the reason. No function lets an exception or a signal escape
+ *   on bad input.
+ *
+ * Typical use
+ *   uint64_t id = varloAllocSessionId();
+ *   varloSetSessionId(id);
+ *   if (varloLoadPngImageFromFile("page.png") && varloRecognize() &&
+ *       varloSaveMolToFile("page.mol")) { ... } else { puts(varloGetLastError()); }
+ *   varloReleaseSessionId(id);
+ */
+#ifndef VARLO_C_H
+#define VARLO_C_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VARLO_API __declspec(dllexport)
+#elif defined(__GNUC__) || defined(__clang__)
+#define VARLO_API __attribute__((visibility("default")))
+#else
+#define VARLO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Sessions and host data ------------------------------------------------------------- */
+
+/* Returns a session identifier that no other host holds: released identifiers are reused
+ * first, in the order they were released. No session object exists until the identifier is
+ * selected. Returns UINT64_MAX only if the library runs out of memory. Any thread. */
+VARLO_API uint64_t varloAllocSessionId(void);
+
+/* Makes `id` the calling thread's current session, creating its state on first selection.
+ * Selecting an identifier again keeps its image, result and settings. */
+VARLO_API void varloSetSessionId(uint64_t id);
+
+/* Destroys session `id` with its image, result and settings, and makes `id` reusable. The
+ * calling thread then has no current session until it selects one again. Releasing an
+ * identifier that is not allocated prints one line to standard error and changes nothing. */
+VARLO_API void varloReleaseSessionId(uint64_t id);
+
+/* The text of the last failure on the current session: "No error" until one happens. The
+ * pointer stays valid until the next failing call on the session or its release. Without a
+ * current session the text is "No session selected". Never returns NULL. */
+VARLO_API const char *varloGetLastError(void);
+
+/* Stores an opaque host pointer in the current session; the library never dereferences it. */
+VARLO_API int varloSetSessionSpecificData(void *data);
+
+/* Writes the pointer last stored with varloSetSessionSpecificData (NULL before any) through
+ * `data`. A NULL `data` succeeds without writing anything. */
+VARLO_API int varloGetSessionSpecificData(void **data);
+
+/* ---- Configuration ---------------------------------------------------------------------- */
+
+/* The number of built-in configurations: 5. Needs no session. */
+VARLO_API int varloGetConfigsCount(void);
+
+/* Selects configuration 0 to 4 (a new session uses 0). This resets the filter and the
+ * binarisation level, so set those afterwards. Fails for any other number. */
+VARLO_API int varloSetConfigNumber(int number);
+
+/* Selects the pre-filter: "blur", "sharp", or any other text for none. The text is copied. */
+VARLO_API int varloSetFilter(const char *name);
+
+/* Selects the binarisation threshold: 0 to 255; a negative level asks for an automatic
+ * threshold, a level above 255 acts as 255. */
+VARLO_API int varloSetBinarizationLevel(int level);
+
+/* ---- Log -------------------------------------------------------------------------------- */
+
+/* Sends every log line of the current session, each ending with a line feed, to `printer`,
+ * called on the thread that works on the session. NULL switches printing off. By default the
+ * lines go to standard output. */
+VARLO_API int varloSetLogPrinter(void (*printer)(const char *line));
+
+/* Switches the current session's log printing off. */
+VARLO_API int varloDisableLog(void);
+
+/* ---- Images, recognition and molfiles --------------------------------------------------- */
+
+/* Loads the PNG file at `path` (used literally) as the session's page, converted to 8-bit
+ * grey. A file that is not a PNG leaves the previous page in place. */
+VARLO_API int varloLoadPngImageFromFile(const char *path);
+
+/* Loads a page of `width` x `height` grey bytes, row by row, 0 ink and 255 paper, from
+ * `data`, which must hold width * height bytes; the bytes are copied. */
+VARLO_API int varloLoadGreyscaleRawImage(const unsigned char *data, int width, int height);
+
+/* Loads the PNG held in the `size` bytes at `data` as the session's page; the bytes are only
+ * read during the call. */
+VARLO_API int varloLoadPngImageFromBuffer(const unsigned char *data, int size);
+
+/* Saves the session's page as an 8-bit RGB PNG at `path`. Without a page it writes nothing
+ * and succeeds. */
+VARLO_API int varloSavePngImageToFile(const char *path);
+
+/* Recognises the session's page. The result replaces the previous one; after a failure the
+ * session holds whatever the failed run had built. */
+VARLO_API int varloRecognize(void);
+
+/* Writes the last result as a V3000 molfile at `path` (created or truncated). */
+VARLO_API int varloSaveMolToFile(const char *path);
+
+/* Writes the last result as a V3000 molfile into a new buffer stored through `out`. The
+ * buffer holds the molfile without its final line feed, terminated by a zero byte; the length
+ * stored through `outLength` counts that terminating zero. The buffer belongs to the caller
+ * and is released with varloFreeMolBuffer. */
+VARLO_API int varloSaveMolToBuffer(char **out, int *outLength);
+
+/* Releases a buffer returned by varloSaveMolToBuffer. NULL is ignored. Any thread. */
+VARLO_API void varloFreeMolBuffer(char *buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VARLO_C_H */

@@ -1,0 +1,18 @@
+#ifndef VARLO_API_SESSION_RECORD_H
+#define VARLO_API_SESSION_RECORD_H
+
+#include <string>
+
+namespace varlo {
+
+// What the C layer keeps for one session between calls.
+struct SessionRecord {
+  std::string molfileBuffer;
+  // Always a complete message; c_str() hands it out zero-terminated.
+  std::string lastError = "No error";
+  void *specificData = nullptr;
+};
+
+}  // namespace varlo
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef VARLO_CORE_LOG_H
+#define VARLO_CORE_LOG_H
+
+#include <cstdint>
+#include <deque>
+
+#include "core/exception.h"
+
+namespace varlo {
+
+// Timestamps progress lines of one session and hands each finished line to a printer. Lines
+// read "[seconds]   message", optionally followed by " (duration)" of the bracketed stage.
+class Log {
+ public:
+  using Printer = void (*)(const char *line);
+  static constexpr int kMessageSize = 1024;
+
+  Log();
+
+  static void stdout_printer(const char *text);
+
+  void setPrinter(Printer printer);
+  void reset();
+  void mark();
+  void print(bool popMark, const char *format, ...) VARLO_PRINTF(3, 4);
+
+ private:
+  // Microseconds of a monotonic clock: a step of the wall clock never shows as a negative or
+  // huge duration.
+  static uint64_t _getTime();
+  static double _toSeconds(uint64_t microseconds);
+
+  std::deque<uint64_t> _marks;
+  Printer _printer;
+  uint64_t _startTime;
+};
+
+}  // namespace varlo
+
+#endif

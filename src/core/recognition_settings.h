@@ -1,0 +1,53 @@
+#ifndef VARLO_CORE_RECOGNITION_SETTINGS_H
+#define VARLO_CORE_RECOGNITION_SETTINGS_H
+
+#include <map>
+#include <string>
+
+namespace varlo {
+
+// The per-session dictionary of tunables and of the measurements that stages pass on to later
+// stages. A parameter carries no type tag: each reader knows the kind of the key it reads.
+class RecognitionSettings {
+ public:
+  static constexpr int kConfigsCount = 5;
+
+  struct Parameter {
+    int intValue = 0;
+    double doubleValue = 0.0;
+    // Owned copy: a host that frees its own text must not leave the setting dangling.
+    std::string stringValue;
+    bool boolValue = false;
+  };
+
+  RecognitionSettings();
+
+  // Writes the twelve configuration keys of configuration `number` (0 to 4).
+  void initConfig(int number);
+
+  Parameter &operator[](const std::string &name);
+  Parameter get(const std::string &name) const;
+  bool has(const std::string &name) const;
+
+  // Inserts or replaces the parameter of `name` with one holding `value` in the field of its kind.
+  template <typename T>
+  void set(const std::string &name, T value);
+
+ private:
+  std::map<std::string, Parameter> _params;
+};
+
+template <>
+void RecognitionSettings::set<int>(const std::string &name, int value);
+template <>
+void RecognitionSettings::set<double>(const std::string &name, double value);
+template <>
+void RecognitionSettings::set<bool>(const std::string &name, bool value);
+template <>
+void RecognitionSettings::set<const char *>(const std::string &name, const char *value);
+template <>
+void RecognitionSettings::set<std::string>(const std::string &name, std::string value);
+
+}  // namespace varlo
+
+#endif

@@ -1,0 +1,45 @@
+/* A plain C11 host: includes the public header, links the library and drives a session. */
+#include <stdio.h>
+#include <string.h>
+
+#include "varlo_c.h"
+
+static int failures = 0;
+
+static void check(int condition, const char *what) {
+  if (!condition) {
+    fprintf(stderr, "failed: %s\n", what);
+    failures++;
+  }
+}
+
+static int lines = 0;
+static void count_lines(const char *line) {
+  (void)line;
+  lines++;
+}
+
+int main(void) {
+  uint64_t id = varloAllocSessionId();
+  varloSetSessionId(id);
+  check(strcmp(varloGetLastError(), "No error") == 0, "fresh session says No error");
+  check(varloGetConfigsCount() == 5, "five configurations");
+  check(varloSetConfigNumber(2) == 1, "configuration 2 selected");
+  check(varloSetConfigNumber(-1) == 0, "configuration -1 refused");
+  check(strcmp(varloGetLastError(), "LogicException: Invalid config number") == 0,
+        "refusal explained");
+  check(varloSetFilter("sharp") == 1, "filter set");
+  check(varloSetBinarizationLevel(180) == 1, "level set");
+  check(varloSetLogPrinter(count_lines) == 1, "printer set");
+  int data = 7;
+  void *back = NULL;
+  check(varloSetSessionSpecificData(&data) == 1 && varloGetSessionSpecificData(&back) == 1 &&
+            back == &data,
+        "host data round trip");
+  check(varloDisableLog() == 1, "log disabled");
+  varloFreeMolBuffer(NULL);
+  varloReleaseSessionId(id);
+  check(varloSetConfigNumber(0) == 0, "released session refuses work");
+  check(strcmp(varloGetLastError(), "No session selected") == 0, "no session text");
+  return failures == 0 ? 0 : 1;
+}
