@@ -1,0 +1,40 @@
+#ifndef VARLO_VECTOR_VEC2D_H
+#define VARLO_VECTOR_VEC2D_H
+
+namespace varlo {
+
+// A point or vector of the page plane, in pixels, y downwards. Modifiers return the vector
+// itself so that calls chain.
+struct Vec2d {
+  double x = 0.0;
+  double y = 0.0;
+
+  Vec2d() = default;
+  Vec2d(double xValue, double yValue) : x(xValue), y(yValue) {}
+
+  Vec2d &set(double xValue, double yValue);
+  Vec2d &copy(const Vec2d &v);
+  Vec2d &zero();
+  Vec2d &add(const Vec2d &v);
+  Vec2d &sum(const Vec2d &a, const Vec2d &b);
+  Vec2d &sub(const Vec2d &v);
+  Vec2d &diff(const Vec2d &a, const Vec2d &b);
+  Vec2d &scale(double s);
+  Vec2d &scaled(const Vec2d &v, double s);
+  Vec2d &normalize();
+  Vec2d &rotate(double angle);
+  // this = (1 - lambda) a + lambda b, for lambda in [0, 1].
+  Vec2d &interpolate(const Vec2d &a, const Vec2d &b, double lambda);
+  Vec2d &middle(const Vec2d &a, const Vec2d &b);
+
+  double norm() const;
+
+  static double dot(const Vec2d &a, const Vec2d &b);
+  static double distance(const Vec2d &a, const Vec2d &b);
+  // The unsigned angle between two vectors, in [0, pi].
+  static double angle(const Vec2d &a, const Vec2d &b);
+};
+
+}  // namespace varlo
+
+#endif
