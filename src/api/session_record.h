@@ -3,10 +3,14 @@
 
 #include <string>
 
+#include "image/image.h"
+
 namespace varlo {
 
 // What the C layer keeps for one session between calls.
 struct SessionRecord {
+  // The page as the host loaded it; recognition works on a copy.
+  Image image;
   std::string molfileBuffer;
   // Always a complete message; c_str() hands it out zero-terminated.
   std::string lastError = "No error";

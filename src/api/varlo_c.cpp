@@ -1,12 +1,17 @@
 #include "varlo_c.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "api/c_guard.h"
 #include "api/session_record.h"
 #include "core/exception.h"
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
+#include "image/image.h"
+#include "image/png_loader.h"
+#include "io/scanner.h"
 
 using namespace varlo;
 
@@ -111,20 +116,26 @@ int varloLoadPngImageFromFile(const char *path) {
 
 int varloLoadGreyscaleRawImage(const unsigned char *data, int width, int height) {
   return guardedCall([&] {
-    currentRecord();
+    SessionRecord &record = currentRecord();
     requireNotNull(data, "image data");
-    (void)width;
-    (void)height;
-    throw LogicException("varloLoadGreyscaleRawImage is not available in this build yet");
+    // Sizes are checked before anything changes, so a refused page leaves the last one loaded.
+    Image page;
+    page.init(width, height);
+    std::copy(data, data + static_cast<size_t>(width) * static_cast<size_t>(height), page.pixels());
+    std::swap(record.image, page);
   });
 }
 
 int varloLoadPngImageFromBuffer(const unsigned char *data, int size) {
   return guardedCall([&] {
-    currentRecord();
+    SessionRecord &record = currentRecord();
     requireNotNull(data, "PNG data");
-    (void)size;
-    throw LogicException("varloLoadPngImageFromBuffer is not available in this build yet");
+    if (size < 0) throw IOException("negative PNG buffer size %d", size);
+    BufferScanner scanner(data, size);
+    PngLoader loader(scanner);
+    Image page;
+    loader.loadImage(page);
+    std::swap(record.image, page);
   });
 }
 

@@ -1,0 +1,66 @@
+#include "image/convolver.h"
+
+#include "core/exception.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr int gauss_kernel[25] = {1,  4,  7,  4,  1,  4,  16, 26, 16, 4, 7, 26, 41,
+                                  26, 7,  4,  16, 26, 16, 4,  1,  4,  7, 4, 1};
+constexpr int sharp_kernel[9] = {-1, -1, -1, -1, 11, -1, -1, -1, -1};
+constexpr int sobel_kernel_x[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
+constexpr int sobel_kernel_y[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
+
+}  // namespace
+
+Convolver::Convolver(Image &image) : Filter(image), _kernelWidth(0), _kernelHeight(0), _scale(1.0) {}
+
+Convolver::~Convolver() = default;
+
+void Convolver::_init(int width, int height, double scale, const int *values) {
+  if (isInit()) throw LogicException("invalid initialization");
+  _kernel.assign(values, values + width * height);
+  _kernelWidth = width;
+  _kernelHeight = height;
+  _scale = scale;
+}
+
+void Convolver::initGauss() { _init(5, 5, 1.0 / 273, gauss_kernel); }
+
+void Convolver::initSharp() { _init(3, 3, 1.0 / 3, sharp_kernel); }
+
+void Convolver::initSobelX() { _init(3, 3, 1.0, sobel_kernel_x); }
+
+void Convolver::initSobelY() { _init(3, 3, 1.0, sobel_kernel_y); }
+
+void Convolver::deInit() {
+  if (!isInit()) throw LogicException("invalid de-initialization");
+  _kernel.clear();
+  _kernelWidth = 0;
+  _kernelHeight = 0;
+  _scale = 1.0;
+}
+
+void Convolver::apply() {
+  if (!isInit()) throw LogicException("no convolver initialization");
+  const int hx = _kernelWidth / 2, hy = _kernelHeight / 2;
+  const int w = _image.getWidth(), h = _image.getHeight();
+  unsigned char *p = _image.pixels();
+  for (int y = hy; y < h - hy; y++)
+    for (int x = hx; x < w - hx; x++) {
+      double sum = 0;
+      for (int k = 0; k < _kernelHeight; k++) {
+        const unsigned char *row = p + static_cast<size_t>(y - hy + k) * w + (x - hx);
+        for (int j = 0; j < _kernelWidth; j++) sum += row[j] * _kernel[k * _kernelWidth + j];
+      }
+      // Stored to a volatile double so that an x87 unit rounds the product to double precision
+      // before the truncation: left in extended precision, a uniform 255 would come out as 254.
+      volatile double value = sum * _scale;
+      double v = value;
+      p[static_cast<size_t>(y) * w + x] =
+          v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
+    }
+}
+
+}  // namespace varlo

@@ -19,6 +19,8 @@ class Image {
   virtual ~Image();
   Image(const Image &) = delete;
   Image &operator=(const Image &) = delete;
+  Image(Image &&) = default;
+  Image &operator=(Image &&) = default;
 
   // Allocates width * height pixels of unspecified value; the image must have no storage.
   void init(int width, int height);

@@ -1,0 +1,238 @@
+#include "image/png_loader.h"
+
+#include <png.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/exception.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr int kSignatureSize = 8;
+constexpr int kErrorTextSize = 256;
+// libpng's own guards against absurd headers and ancillary-chunk bombs; the pixel count is
+// checked against Image::kMaxPixels as well.
+constexpr png_uint_32 kMaxDimension = 1 << 15;
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
+
+// Luma weights, kept at single precision: promoted to double their sum is slightly above 1, so
+// a grey triple (g, g, g) converts back to exactly g.
+constexpr float kRed = 0.299f;
+constexpr float kGreen = 0.587f;
+constexpr float kBlue = 0.114f;
+
+// Plain data shared with the libpng callbacks. libpng reports errors by a longjmp, so nothing
+// that crosses its frames may own resources or have a destructor.
+struct ReadState {
+  Scanner *scanner;
+  char error[kErrorTextSize];
+  bool streamFailed;
+};
+
+// The decoded rows, allocated with malloc so that a jump can leave them to be freed by hand.
+struct Decoded {
+  unsigned char *data;
+  size_t rowBytes;
+  png_uint_32 width;
+  png_uint_32 height;
+  int colorType;
+  int bitDepth;
+};
+
+void copyText(char *target, const char *text) {
+  std::snprintf(target, kErrorTextSize, "%s", text);
+}
+
+void onError(png_structp png, png_const_charp message) {
+  ReadState *state = static_cast<ReadState *>(png_get_error_ptr(png));
+  if (!state->streamFailed) copyText(state->error, message);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void readBytes(png_structp png, png_bytep data, png_size_t length) {
+  ReadState *state = static_cast<ReadState *>(png_get_io_ptr(png));
+  bool failed = false;
+  if (length > static_cast<png_size_t>(INT_MAX)) {
+    copyText(state->error, "PNG read request too large");
+    failed = true;
+  } else {
+    try {
+      state->scanner->read(static_cast<int>(length), data);
+    } catch (const std::exception &e) {
+      copyText(state->error, e.what());
+      failed = true;
+    } catch (...) {
+      copyText(state->error, "unknown read failure");
+      failed = true;
+    }
+  }
+  // The jump is made only after the handler has finished, so no exception object is left alive.
+  if (failed) {
+    state->streamFailed = true;
+    png_error(png, "read failed");
+  }
+}
+
+// Returns 0 on success; otherwise the caller raises "Png error" with state.error as detail.
+// On success `out.data` holds height rows of rowBytes bytes, to be freed with std::free.
+enum class DecodeResult { Ok, NoReadStruct, NoInfoStruct, Failed, TooLarge };
+
+DecodeResult decode(ReadState *state, Decoded *out) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, state, &onError, &onWarning);
+  if (png == nullptr) return DecodeResult::NoReadStruct;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return DecodeResult::NoInfoStruct;
+  }
+  png_bytep *volatile rows = nullptr;
+  unsigned char *volatile data = nullptr;
+  volatile DecodeResult result = DecodeResult::Failed;
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    std::free(rows);
+    std::free(data);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+  }
+  png_set_read_fn(png, state, &readBytes);
+  png_set_user_limits(png, kMaxDimension, kMaxDimension);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_read_info(png, info);
+
+  png_uint_32 width = png_get_image_width(png, info);
+  png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 ||
+      static_cast<unsigned long long>(width) * height > static_cast<unsigned long long>(Image::kMaxPixels)) {
+    std::snprintf(state->error, kErrorTextSize, "%lu x %lu", static_cast<unsigned long>(width),
+                  static_cast<unsigned long>(height));
+    result = DecodeResult::TooLarge;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+  }
+  int colorType = png_get_color_type(png, info);
+  int bitDepth = png_get_bit_depth(png, info);
+  bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (transparency) png_set_tRNS_to_alpha(png);
+  // Only plain 16-bit grey has its own conversion; every other 16-bit layout is reduced to 8
+  // bits per sample first.
+  if (bitDepth == 16 && (colorType != PNG_COLOR_TYPE_GRAY || transparency)) png_set_strip_16(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  size_t rowBytes = png_get_rowbytes(png, info);
+  rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * height));
+  data = static_cast<unsigned char *>(std::malloc(rowBytes * height));
+  if (rows == nullptr || data == nullptr) png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < height; y++) rows[y] = data + rowBytes * y;
+  png_read_image(png, rows);
+
+  out->data = data;
+  out->rowBytes = rowBytes;
+  out->width = width;
+  out->height = height;
+  out->colorType = png_get_color_type(png, info);
+  out->bitDepth = png_get_bit_depth(png, info);
+  std::free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return DecodeResult::Ok;
+}
+
+unsigned char luma(double r, double g, double b) {
+  return static_cast<unsigned char>(static_cast<double>(kRed) * r + static_cast<double>(kGreen) * g +
+                                    static_cast<double>(kBlue) * b);
+}
+
+// The colour composited over white paper.
+unsigned char overWhite(double grey, double alpha) {
+  double a = alpha / 255.0;
+  return static_cast<unsigned char>(grey * a + (1.0 - a) * 255.0);
+}
+
+unsigned char lumaOverWhite(double r, double g, double b, double alpha) {
+  double a = alpha / 255.0;
+  double y = static_cast<double>(kRed) * r + static_cast<double>(kGreen) * g +
+             static_cast<double>(kBlue) * b;
+  return static_cast<unsigned char>(y * a + (1.0 - a) * 255.0);
+}
+
+void convert(const Decoded &d, Image &image) {
+  image.init(static_cast<int>(d.width), static_cast<int>(d.height));
+  const int w = static_cast<int>(d.width), h = static_cast<int>(d.height);
+  for (int y = 0; y < h; y++) {
+    const unsigned char *row = d.data + d.rowBytes * static_cast<size_t>(y);
+    unsigned char *target = image.pixels() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; x++) {
+      switch (d.colorType) {
+        case PNG_COLOR_TYPE_GRAY:
+          if (d.bitDepth == 16) {
+            double v = row[2 * x] * 256.0 + row[2 * x + 1];
+            target[x] = static_cast<unsigned char>(v / 65535.0 * 255.0);
+          } else {
+            target[x] = row[x];
+          }
+          break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+          target[x] = overWhite(row[2 * x], row[2 * x + 1]);
+          break;
+        case PNG_COLOR_TYPE_RGB:
+          target[x] = luma(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+          break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+          target[x] = lumaOverWhite(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
+          break;
+        default:
+          throw Exception("Png error: unsupported colour layout %d", d.colorType);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+PngLoader::PngLoader(Scanner &scanner) : _scanner(scanner) {
+  unsigned char signature[kSignatureSize];
+  _scanner.read(kSignatureSize, signature);
+  if (png_sig_cmp(signature, 0, kSignatureSize) != 0 || _scanner.isEOF())
+    throw LogicException("File is not in PNG format");
+  _scanner.seek(0, SEEK_SET);
+}
+
+void PngLoader::loadImage(Image &image) {
+  ReadState state;
+  state.scanner = &_scanner;
+  state.error[0] = '\0';
+  state.streamFailed = false;
+  Decoded decoded{};
+  DecodeResult result = decode(&state, &decoded);
+  switch (result) {
+    case DecodeResult::Ok:
+      break;
+    case DecodeResult::NoReadStruct:
+      throw Exception("Error creating png read struct");
+    case DecodeResult::NoInfoStruct:
+      throw Exception("Error creating png info struct");
+    case DecodeResult::TooLarge:
+      throw Exception("Png error: image of %s pixels is empty or larger than the limit of %lld "
+                      "pixels", state.error, Image::kMaxPixels);
+    case DecodeResult::Failed:
+      throw Exception("Png error: %s", state.error);
+  }
+  std::unique_ptr<unsigned char, void (*)(void *)> data(decoded.data, &std::free);
+  convert(decoded, image);
+}
+
+}  // namespace varlo

@@ -1,0 +1,118 @@
+#include "image/png_saver.h"
+
+#include <png.h>
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/exception.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr int kErrorTextSize = 256;
+
+// Plain data shared with the libpng callbacks; see the loader for why nothing here may own
+// resources.
+struct WriteState {
+  Output *output;
+  char error[kErrorTextSize];
+  bool streamFailed;
+};
+
+void copyText(char *target, const char *text) {
+  std::snprintf(target, kErrorTextSize, "%s", text);
+}
+
+void onError(png_structp png, png_const_charp message) {
+  WriteState *state = static_cast<WriteState *>(png_get_error_ptr(png));
+  if (!state->streamFailed) copyText(state->error, message);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+  WriteState *state = static_cast<WriteState *>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    if (length > static_cast<png_size_t>(INT_MAX)) throw IOException("PNG write too large");
+    state->output->write(data, static_cast<int>(length));
+  } catch (const std::exception &e) {
+    copyText(state->error, e.what());
+    failed = true;
+  } catch (...) {
+    copyText(state->error, "unknown write failure");
+    failed = true;
+  }
+  if (failed) {
+    state->streamFailed = true;
+    png_error(png, "write failed");
+  }
+}
+
+// The output is flushed by its owner; libpng's default flush would take the I/O pointer for a
+// FILE*.
+void flushNothing(png_structp) {}
+
+enum class EncodeResult { Ok, NoWriteStruct, NoInfoStruct, Failed };
+
+EncodeResult encode(WriteState *state, const Image &image) {
+  const png_uint_32 width = static_cast<png_uint_32>(image.getWidth());
+  const png_uint_32 height = static_cast<png_uint_32>(image.getHeight());
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, &onError, &onWarning);
+  if (png == nullptr) return EncodeResult::NoWriteStruct;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return EncodeResult::NoInfoStruct;
+  }
+  png_bytep volatile row = static_cast<png_bytep>(std::malloc(static_cast<size_t>(width) * 3));
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    std::free(row);
+    png_destroy_write_struct(&png, &info);
+    return EncodeResult::Failed;
+  }
+  if (row == nullptr) png_error(png, "out of memory");
+  png_set_write_fn(png, state, &writeBytes, &flushNothing);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const unsigned char *pixels = image.pixels();
+  for (png_uint_32 y = 0; y < height; y++) {
+    const unsigned char *source = pixels + static_cast<size_t>(y) * width;
+    for (png_uint_32 x = 0; x < width; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = source[x];
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  std::free(row);
+  png_destroy_write_struct(&png, &info);
+  return EncodeResult::Ok;
+}
+
+}  // namespace
+
+PngSaver::PngSaver(Output &output) : _output(output) {}
+
+void PngSaver::saveImage(const Image &image) {
+  if (!image.isInit()) throw LogicException("uninitialized image");
+  WriteState state;
+  state.output = &_output;
+  state.error[0] = '\0';
+  state.streamFailed = false;
+  switch (encode(&state, image)) {
+    case EncodeResult::Ok:
+      return;
+    case EncodeResult::NoWriteStruct:
+      throw Exception("Error creating png write struct");
+    case EncodeResult::NoInfoStruct:
+      throw Exception("Error creating png info struct");
+    case EncodeResult::Failed:
+      throw Exception("Png error: %s", state.error);
+  }
+}
+
+}  // namespace varlo
