@@ -1,0 +1,155 @@
+#include "molecule/molecule.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/exception.h"
+#include "vector/algebra.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// A loose bond end belongs to a label when it lies closer than this share of the average bond
+// length to the label's box.
+constexpr double kLabelReachFactor = 0.33;
+// Stands for "not a loose end" in the distance comparison of the candidate search.
+constexpr double kNotLoose = 1e16;
+// Bonds meeting at a label within this angle of parallel are joined at their ends' midpoint:
+// the crossing of their lines would be far off or undefined.
+constexpr double kParallelAngle = 0.25;
+// Start of the nearest searches of the ring walk.
+constexpr double kFarAway = 1e10;
+
+// Where the bonds through the loose ends vi and vj (coming from ui and uj) meet.
+Vec2d meetingPoint(const Vec2d &vi, const Vec2d &ui, const Vec2d &vj, const Vec2d &uj) {
+  Vec2d midpoint;
+  midpoint.middle(vi, vj);
+  try {
+    Vec2d di, dj;
+    di.diff(vi, ui);
+    dj.diff(vj, uj);
+    double angle = Vec2d::angle(di, dj);
+    if (std::fabs(angle) < kParallelAngle || std::fabs(angle - kPi) < kParallelAngle)
+      return midpoint;
+    return Algebra::linesIntersection(Algebra::points2line(vi, ui), Algebra::points2line(vj, uj));
+  } catch (const Exception &) {
+    // Zero-length bonds or lines too close to parallel to cross.
+    return midpoint;
+  }
+}
+
+}  // namespace
+
+Molecule::Molecule() = default;
+
+void Molecule::clear() {
+  Skeleton::clear();
+  _labels.clear();
+  _mappedLabels.clear();
+}
+
+void Molecule::mapLabels() {
+  double limit = kLabelReachFactor * getAvgBondLength();
+  for (Label &label : _labels) {
+    std::vector<Vertex> candidates = _findCandidates(label, limit);
+    if (candidates.empty()) continue;
+    Vertex target = candidates.size() == 1 ? candidates.front() : _joinCandidates(candidates);
+    // A later label claiming the same vertex replaces the earlier one.
+    _mappedLabels[target] = &label;
+  }
+}
+
+std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, double limit) const {
+  std::vector<Vertex> candidates;
+  for (const Edge &edge : getEdges()) {
+    Vertex b = getBondBegin(edge), e = getBondEnd(edge);
+    double db = getDegree(b) == 1 ? Algebra::distance2rect(getVertexPos(b), label.rect) : kNotLoose;
+    double de = getDegree(e) == 1 ? Algebra::distance2rect(getVertexPos(e), label.rect) : kNotLoose;
+    // One end per bond at most, the nearer; a tie goes to the begin.
+    if (!(de < db) && db < limit)
+      candidates.push_back(b);
+    else if (de < db && de < limit)
+      candidates.push_back(e);
+  }
+  return candidates;
+}
+
+Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates) {
+  std::size_t n = candidates.size();
+  // Every candidate is a loose end: its one bond leads to others[i].
+  std::vector<Edge> bonds(n);
+  std::vector<Vertex> others(n);
+  for (std::size_t i = 0; i < n; i++) {
+    bonds[i] = getIncidentEdges(candidates[i]).front();
+    others[i] = getOtherEnd(bonds[i], candidates[i]);
+  }
+
+  Vec2d sum;
+  for (std::size_t i = 0; i < n; i++) {
+    for (std::size_t j = i + 1; j < n; j++) {
+      sum.add(meetingPoint(getVertexPos(candidates[i]), getVertexPos(others[i]),
+                           getVertexPos(candidates[j]), getVertexPos(others[j])));
+    }
+  }
+  sum.scale(2.0 / (static_cast<double>(n) * static_cast<double>(n - 1)));
+
+  Vertex joined = addVertex(sum);
+  for (std::size_t i = 0; i < n; i++) {
+    BondType type = getBondType(bonds[i]);
+    removeBond(bonds[i]);
+    removeVertex(candidates[i]);
+    // An earlier label may have been mapped to the vertex that is now gone.
+    _mappedLabels.erase(candidates[i]);
+    addBond(others[i], joined, type);
+  }
+  return joined;
+}
+
+void Molecule::aromatize(const std::vector<Vec2d> &centers) {
+  for (const Vec2d &center : centers) {
+    Vertex start;
+    double nearest = kFarAway;
+    for (const Vertex &v : getVertices()) {
+      double d = Vec2d::distance(getVertexPos(v), center);
+      if (d < nearest) {
+        nearest = d;
+        start = v;
+      }
+    }
+    if (start.isNull()) continue;
+
+    // Walk around the ring, at each vertex taking the bond whose middle is nearest to the centre;
+    // the walk ends back at the start, at a dead end, or after as many steps as there are bonds.
+    std::vector<Edge> ring;
+    std::size_t edgesCount = static_cast<std::size_t>(getEdgesCount());
+    Vertex previous, current = start;
+    while (true) {
+      Edge chosen;
+      Vertex next;
+      double best = kFarAway;
+      for (const Edge &edge : getIncidentEdges(current)) {
+        Vertex w = getOtherEnd(edge, current);
+        if (w == previous) continue;
+        Vec2d middle;
+        middle.middle(getVertexPos(current), getVertexPos(w));
+        double d = Vec2d::distance(middle, center);
+        if (d < best) {
+          best = d;
+          chosen = edge;
+          next = w;
+        }
+      }
+      if (chosen.isNull()) break;
+      ring.push_back(chosen);
+      if (ring.size() >= edgesCount) break;
+      previous = current;
+      current = next;
+      if (current == start) break;
+    }
+    for (const Edge &edge : ring) setBondType(edge, AROMATIC);
+  }
+}
+
+}  // namespace varlo

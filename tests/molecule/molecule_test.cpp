@@ -1,0 +1,228 @@
+#include "molecule/molecule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/session_fixture.h"
+
+using namespace varlo;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Label labelAt(int x, int y, int width, int height) {
+  Label label;
+  label.rect = Rectangle(x, y, width, height);
+  label.baseline = y + height;
+  return label;
+}
+
+}  // namespace
+
+class MoleculeTest : public SessionTest {
+ protected:
+  // 0.33 of it is the reach of a label: 13.2 pixels.
+  void SetUp() override {
+    SessionTest::SetUp();
+    m.setInitialAvgBondLength(40);
+  }
+
+  const Label *labelOf(const Skeleton::Vertex &v) const {
+    auto it = m.getMappedLabels().find(v);
+    return it == m.getMappedLabels().end() ? nullptr : it->second;
+  }
+
+  Molecule m;
+};
+
+TEST_F(MoleculeTest, NewLabelAndAtomStartEmpty) {
+  Label label;
+  EXPECT_TRUE(label.symbols.empty());
+  EXPECT_EQ(label.rect.width, 0);
+  EXPECT_EQ(label.baseline, 0);
+  EXPECT_EQ(label.secondBaseline, -1);
+  EXPECT_EQ(label.secondLineBegin, -1);
+  EXPECT_TRUE(label.satom.atoms.empty());
+  Atom atom;
+  EXPECT_EQ(atom.labelFirst, 0);
+  EXPECT_EQ(atom.labelSecond, 0);
+  EXPECT_EQ(atom.charge + atom.isotope + atom.count, 0);
+}
+
+TEST_F(MoleculeTest, LabelAttachesToNearestLooseEndWithinReach) {
+  Skeleton::Edge bond = m.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  Skeleton::Vertex a = m.getBondBegin(bond), b = m.getBondEnd(bond);
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));    // 5 px from b
+  m.getLabels().push_back(labelAt(-27, -5, 10, 10));   // 17 px from a: out of reach
+  m.getLabels().push_back(labelAt(300, 300, 10, 10));  // far from everything
+  m.mapLabels();
+
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  EXPECT_EQ(labelOf(b), &m.getLabels()[0]);
+  EXPECT_EQ(labelOf(a), nullptr);
+  EXPECT_EQ(m.getVerticesCount(), 2);
+  EXPECT_EQ(m.getEdgesCount(), 1);
+}
+
+TEST_F(MoleculeTest, OnlyLooseEndsAreCandidatesAndTiesGoToTheBegin) {
+  // The middle vertex of a-b-c lies inside the first label but has two bonds.
+  Skeleton::Vertex a = m.addVertex(Vec2d(0, 100)), b = m.addVertex(Vec2d(40, 100)),
+                   c = m.addVertex(Vec2d(80, 100));
+  m.addBond(a, b, SINGLE);
+  m.addBond(b, c, SINGLE);
+  m.getLabels().push_back(labelAt(35, 95, 10, 10));
+  // An isolated bond with a label exactly as far from both ends.
+  Skeleton::Edge lone = m.addBond(Vec2d(0, 0), Vec2d(10, 0), SINGLE);
+  m.getLabels().push_back(labelAt(0, 5, 10, 4));
+  m.mapLabels();
+
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  EXPECT_EQ(labelOf(m.getBondBegin(lone)), &m.getLabels()[1]);
+  EXPECT_EQ(m.getVerticesCount(), 5);
+}
+
+TEST_F(MoleculeTest, PerpendicularBondsIntoOneLabelMeetAtTheirCrossing) {
+  Skeleton::Edge h = m.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  Skeleton::Edge v = m.addBond(Vec2d(50, -40), Vec2d(50, -10), DOUBLE);
+  Skeleton::Vertex u1 = m.getBondBegin(h), u2 = m.getBondBegin(v);
+  Skeleton::Vertex v1 = m.getBondEnd(h), v2 = m.getBondEnd(v);
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));
+  m.mapLabels();
+
+  EXPECT_FALSE(m.containsVertex(v1));
+  EXPECT_FALSE(m.containsVertex(v2));
+  ASSERT_EQ(m.getVerticesCount(), 3);
+  Skeleton::Vertex joined = m.getVertices().back();
+  EXPECT_NEAR(m.getVertexPos(joined).x, 50, 1e-9);
+  EXPECT_NEAR(m.getVertexPos(joined).y, 0, 1e-9);
+  Skeleton::Edge e1 = m.findEdge(u1, joined), e2 = m.findEdge(u2, joined);
+  ASSERT_FALSE(e1.isNull());
+  ASSERT_FALSE(e2.isNull());
+  EXPECT_EQ(m.getBondType(e1), SINGLE);
+  EXPECT_EQ(m.getBondType(e2), DOUBLE);
+  EXPECT_EQ(m.getBondBegin(e2), u2);
+  EXPECT_DOUBLE_EQ(m.getBondInfo(e1).length, 50);
+  EXPECT_EQ(m.getEdgesCount(), 2);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  EXPECT_EQ(labelOf(joined), &m.getLabels()[0]);
+}
+
+TEST_F(MoleculeTest, NearlyParallelBondsIntoOneLabelMeetAtTheEndsMidpoint) {
+  struct Case {
+    Vec2d u2, v2;
+  };
+  // Opposite directions, then the same direction (the second bond beside the first).
+  const Case cases[] = {{{100, 0}, {60, 0}}, {{0, 4}, {41, 4}}};
+  for (const Case &c : cases) {
+    m.clear();
+    Skeleton::Edge first = m.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+    m.addBond(c.u2, c.v2, SINGLE);
+    Vec2d expected;
+    expected.middle(m.getVertexPos(m.getBondEnd(first)), c.v2);
+    m.getLabels().push_back(labelAt(45, -5, 10, 10));
+    m.mapLabels();
+
+    ASSERT_EQ(m.getVerticesCount(), 3);
+    Skeleton::Vertex joined = m.getVertices().back();
+    EXPECT_NEAR(m.getVertexPos(joined).x, expected.x, 1e-9);
+    EXPECT_NEAR(m.getVertexPos(joined).y, expected.y, 1e-9);
+    EXPECT_EQ(labelOf(joined), &m.getLabels()[0]);
+  }
+}
+
+TEST_F(MoleculeTest, ThreeBondsIntoOneLabelMeetAtTheMeanOfThePairCrossings) {
+  // Bonds from the left, from above and from below into a label around (50, 0).
+  m.addBond(Vec2d(0, 0), Vec2d(42, 0), SINGLE);
+  m.addBond(Vec2d(50, -40), Vec2d(50, -8), SINGLE);
+  m.addBond(Vec2d(50, 40), Vec2d(50, 8), SINGLE);
+  m.getLabels().push_back(labelAt(44, -6, 12, 12));
+  m.mapLabels();
+  // Crossings (50, 0) twice; the two vertical bonds are antiparallel: midpoint (50, 0).
+  ASSERT_EQ(m.getVerticesCount(), 4);
+  Skeleton::Vertex joined = m.getVertices().back();
+  EXPECT_NEAR(m.getVertexPos(joined).x, 50, 1e-9);
+  EXPECT_NEAR(m.getVertexPos(joined).y, 0, 1e-9);
+  EXPECT_EQ(m.getDegree(joined), 3);
+}
+
+TEST_F(MoleculeTest, LaterLabelWinsAndRemovedVerticesLeaveTheMap) {
+  Skeleton::Edge left = m.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  m.addBond(Vec2d(100, 0), Vec2d(60, 0), SINGLE);
+  Skeleton::Vertex b = m.getBondEnd(left);
+  m.getLabels().push_back(labelAt(42, -3, 4, 6));  // reaches only b
+  m.getLabels().push_back(labelAt(42, -3, 4, 6));  // the same: replaces the first at b
+  m.mapLabels();
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  EXPECT_EQ(labelOf(b), &m.getLabels()[1]);
+
+  // A wider label takes b and the other loose end: b is replaced by a joined vertex, and its
+  // map entry must go with it.
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));
+  m.mapLabels();
+  EXPECT_FALSE(m.containsVertex(b));
+  EXPECT_EQ(labelOf(b), nullptr);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  EXPECT_EQ(labelOf(m.getVertices().back()), &m.getLabels()[2]);
+}
+
+TEST_F(MoleculeTest, WithoutAverageNoLabelIsAttached) {
+  Molecule fresh;
+  fresh.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  fresh.getLabels().push_back(labelAt(40, -5, 10, 10));  // touching the end
+  fresh.mapLabels();
+  EXPECT_TRUE(fresh.getMappedLabels().empty());
+}
+
+TEST_F(MoleculeTest, AromatizeMarksTheRingAroundTheCentreOnly) {
+  std::vector<Skeleton::Vertex> ring;
+  for (int i = 0; i < 6; i++)
+    ring.push_back(
+        m.addVertex(Vec2d(100 + 40 * std::cos(i * kPi / 3), 100 + 40 * std::sin(i * kPi / 3))));
+  Skeleton::Vertex outside = m.addVertex(Vec2d(180, 100));
+  Skeleton::Edge substituent = m.addBond(ring[0], outside, SINGLE);
+  std::vector<Skeleton::Edge> ringBonds;
+  for (int i = 0; i < 6; i++)
+    ringBonds.push_back(m.addBond(ring[i], ring[(i + 1) % 6], i % 2 == 0 ? DOUBLE : SINGLE));
+  // A chain far away stays as it is.
+  Skeleton::Edge chain = m.addBond(Vec2d(400, 400), Vec2d(440, 400), DOUBLE);
+
+  m.aromatize({Vec2d(101, 99)});
+  for (const Skeleton::Edge &e : ringBonds) EXPECT_EQ(m.getBondType(e), AROMATIC);
+  EXPECT_EQ(m.getBondType(substituent), SINGLE);
+  EXPECT_EQ(m.getBondType(chain), DOUBLE);
+}
+
+TEST_F(MoleculeTest, AromatizeWalkStopsAtADeadEndAndMarksWhatItWalked) {
+  Skeleton::Vertex a = m.addVertex(Vec2d(0, 0)), b = m.addVertex(Vec2d(40, 0)),
+                   c = m.addVertex(Vec2d(80, 0));
+  m.addVertex(Vec2d(-300, 0));  // a lone vertex far off
+  Skeleton::Edge ab = m.addBond(a, b, SINGLE), bc = m.addBond(b, c, SINGLE);
+  m.aromatize({Vec2d(-5, 5)});
+  EXPECT_EQ(m.getBondType(ab), AROMATIC);
+  EXPECT_EQ(m.getBondType(bc), AROMATIC);
+
+  // A centre nearest to a vertex without bonds marks nothing; an empty molecule is no failure.
+  m.setBondType(ab, SINGLE);
+  m.aromatize({Vec2d(-290, 0)});
+  EXPECT_EQ(m.getBondType(ab), SINGLE);
+  Molecule empty;
+  empty.aromatize({Vec2d(0, 0)});
+  EXPECT_EQ(empty.getEdgesCount(), 0);
+}
+
+TEST_F(MoleculeTest, ClearEmptiesGraphLabelsAndMapButKeepsTheAverage) {
+  m.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));
+  m.mapLabels();
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  m.clear();
+  EXPECT_EQ(m.getVerticesCount(), 0);
+  EXPECT_EQ(m.getEdgesCount(), 0);
+  EXPECT_TRUE(m.getLabels().empty());
+  EXPECT_TRUE(m.getMappedLabels().empty());
+  EXPECT_DOUBLE_EQ(m.getAvgBondLength(), 40);
+  EXPECT_EQ(&m.getSkeleton(), static_cast<Skeleton *>(&m));
+}

@@ -1,0 +1,429 @@
+#include "molecule/molfile_saver.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/exception.h"
+#include "core/session_manager.h"
+#include "io/output.h"
+#include "support/session_fixture.h"
+#include "varlo_c.h"
+
+extern char **environ;
+
+using namespace varlo;
+
+namespace {
+
+constexpr const char *kMaskedStamp = "  -VARLO- <time stamp>";
+
+// The header's second line carries the local time; everything else must match exactly.
+std::string maskTimeStamp(const std::string &text) {
+  std::size_t first = text.find('\n');
+  if (first == std::string::npos) return text;
+  std::size_t second = text.find('\n', first + 1);
+  if (second == std::string::npos) return text;
+  return text.substr(0, first + 1) + kMaskedStamp + text.substr(second);
+}
+
+std::string headerLine(const std::string &text) {
+  std::size_t first = text.find('\n');
+  return text.substr(first + 1, text.find('\n', first + 1) - first - 1);
+}
+
+std::string save(const Molecule &molecule) {
+  std::string text;
+  ArrayOutput output(text);
+  MolfileSaver(output).saveMolecule(molecule);
+  return text;
+}
+
+std::string expectedText(const std::string &ctab) {
+  return std::string("\n") + kMaskedStamp + "\n\n  0  0  0  0  0  0  0  0  0  0  0 V3000\n" + ctab;
+}
+
+Atom atom(char first, char second = 0, int charge = 0, int isotope = 0, int count = 0) {
+  Atom a;
+  a.labelFirst = first;
+  a.labelSecond = second;
+  a.charge = charge;
+  a.isotope = isotope;
+  a.count = count;
+  return a;
+}
+
+// Adds a one-line label with these atoms at `vertex`.
+void putLabel(Molecule &m, const Skeleton::Vertex &vertex, Rectangle rect,
+              std::vector<Atom> atoms) {
+  Label label;
+  label.rect = rect;
+  label.satom.atoms = std::move(atoms);
+  m.getLabels().push_back(label);
+  m.getMappedLabels()[vertex] = &m.getLabels().back();
+}
+
+void setAverage(double value) { getSettings().set<double>("AvgBondLength", value); }
+
+void buildChain(Molecule &m) {
+  setAverage(40);
+  Skeleton::Vertex a = m.addVertex(Vec2d(120, 80)), b = m.addVertex(Vec2d(160, 80)),
+                   c = m.addVertex(Vec2d(200, 120));
+  m.addBond(a, b, SINGLE);
+  m.addBond(b, c, DOUBLE);
+}
+
+// Charged and isotopic one-atom labels around a carbon; with `groups`, also multi-atom labels.
+void buildLabels(Molecule &m, bool groups) {
+  setAverage(20);
+  Skeleton::Vertex c = m.addVertex(Vec2d(40, 40));
+  auto labelled = [&](Rectangle rect, std::vector<Atom> atoms) {
+    // The vertex position must not matter for a one-line label.
+    Skeleton::Vertex v = m.addVertex(Vec2d(rect.x - 7.5, rect.y - 3.25));
+    putLabel(m, v, rect, std::move(atoms));
+    m.addBond(c, v, SINGLE);
+  };
+  labelled(Rectangle(56, 34, 10, 12), {atom('O', 0, -1)});
+  labelled(Rectangle(35, 58, 10, 12), {atom('N', 0, 0, 15)});
+  labelled(Rectangle(10, 34, 10, 12), {atom('R', 0, 2)});
+  labelled(Rectangle(35, 14, 10, 12), {atom('R', 'b', 1, 86)});
+  if (!groups) return;
+  labelled(Rectangle(70, 34, 30, 12),
+           {atom('C', 0, 0, 0, 1), atom('O', 0, 0, 0, 2), atom('H', 0, 0, 0, 1)});
+  labelled(Rectangle(0, 14, 30, 12), {atom('C', 0, 0, 13), atom('H', 0, 0, 0, 3)});
+  labelled(Rectangle(55, 58, 30, 12), {atom('S'), atom('O', 0, -2, 0, 3)});
+  labelled(Rectangle(0, 58, 20, 12), {atom('N'), atom('R', 0, 1)});
+  labelled(Rectangle(75, 14, 25, 12), {atom('N'), atom('H', 0, 1, 0, 3)});
+  labelled(Rectangle(70, 74, 10, 12), {});
+}
+
+void buildWedges(Molecule &m) {
+  setAverage(40);
+  std::vector<Skeleton::Vertex> v;
+  for (Vec2d p : {Vec2d(0, 0), Vec2d(40, 0), Vec2d(80, 0), Vec2d(120, 0), Vec2d(80, 40)})
+    v.push_back(m.addVertex(p));
+  m.addBond(v[0], v[1], SINGLE);
+  m.addBond(v[1], v[2], DOUBLE);
+  m.addBond(v[2], v[3], TRIPLE);
+  m.addBond(v[2], v[4], SINGLE_DOWN);
+  m.addBond(v[3], v[0], SINGLE_UP);
+  m.addBond(v[3], v[4], AROMATIC);
+}
+
+void buildTwoLineLabel(Molecule &m) {
+  setAverage(40);
+  Skeleton::Vertex n = m.addVertex(Vec2d(120, 80)), o = m.addVertex(Vec2d(160, 80));
+  m.addBond(n, o, SINGLE);
+  putLabel(m, n, Rectangle(200, 200, 20, 30), {atom('N')});
+  m.getLabels().back().secondBaseline = 230;
+  m.getLabels().back().secondLineBegin = 1;
+  putLabel(m, o, Rectangle(10, 20, 15, 9), {atom('O')});
+}
+
+// Leaves the calling thread without a current session.
+void dropSession() {
+  uint64_t id = varloAllocSessionId();
+  varloSetSessionId(id);
+  varloReleaseSessionId(id);
+}
+
+}  // namespace
+
+class MolfileSaverTest : public SessionTest {
+ protected:
+  Molecule m;
+};
+
+TEST_F(MolfileSaverTest, EmptyMoleculeWithoutRecognition) {
+  EXPECT_EQ(maskTimeStamp(save(m)), expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 0 0 0 0 0
+M  V30 BEGIN ATOM
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 END BOND
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+TEST_F(MolfileSaverTest, HeaderCarriesTheLocalTime) {
+  auto stamp = [](std::time_t t) {
+    std::tm local = {};
+    localtime_r(&t, &local);
+    char text[64];
+    std::snprintf(text, sizeof(text), "  -VARLO- %02d%02d%02d%02d%02d2D", local.tm_mon + 1,
+                  local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min);
+    return std::string(text);
+  };
+  std::time_t before = std::time(nullptr);
+  std::string line = headerLine(save(m));
+  std::time_t after = std::time(nullptr);
+  EXPECT_EQ(line.size(), 22u);
+  EXPECT_TRUE(line == stamp(before) || line == stamp(after)) << line;
+}
+
+TEST_F(MolfileSaverTest, CarbonChainInBondLengthUnitsWithYUp) {
+  buildChain(m);
+  EXPECT_EQ(maskTimeStamp(save(m)), expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 3 2 0 0 0
+M  V30 BEGIN ATOM
+M  V30 1 C 3.000000 -2.000000 0 0
+M  V30 2 C 4.000000 -2.000000 0 0
+M  V30 3 C 5.000000 -3.000000 0 0
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 1 1 2
+M  V30 2 2 2 3
+M  V30 END BOND
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+// Rb keeps its charge: only the bare R carries an R-group number instead.
+TEST_F(MolfileSaverTest, LabelsWithChargesIsotopesAndGroups) {
+  buildLabels(m, true);
+  EXPECT_EQ(maskTimeStamp(save(m)), expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 11 10 0 0 0
+M  V30 BEGIN ATOM
+M  V30 1 C 2.000000 -2.000000 0 0
+M  V30 2 O 3.050000 -2.000000 0 0 CHG=-1
+M  V30 3 N 2.000000 -3.200000 0 0 MASS=15
+M  V30 4 R 0.750000 -2.000000 0 0
+M  V30 5 Rb 2.000000 -1.000000 0 0 CHG=1 MASS=86
+M  V30 6 CO2H 4.250000 -2.000000 0 0
+M  V30 7 \S13CH3 0.750000 -1.000000 0 0
+M  V30 8 SO3\S2- 3.500000 -3.200000 0 0
+M  V30 9 NR\S1 0.500000 -3.200000 0 0
+M  V30 10 NH3\S1+ 4.350000 -1.000000 0 0
+M  V30 11  3.750000 -4.000000 0 0
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 1 1 2
+M  V30 2 1 1 3
+M  V30 3 1 1 4
+M  V30 4 1 1 5
+M  V30 5 1 1 6
+M  V30 6 1 1 7
+M  V30 7 1 1 8
+M  V30 8 1 1 9
+M  V30 9 1 1 10
+M  V30 10 1 1 11
+M  V30 END BOND
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+TEST_F(MolfileSaverTest, WedgesAreSingleBondsWithConfigurationFlags) {
+  buildWedges(m);
+  EXPECT_EQ(maskTimeStamp(save(m)), expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 5 6 0 0 0
+M  V30 BEGIN ATOM
+M  V30 1 C 0.000000 -0.000000 0 0
+M  V30 2 C 1.000000 -0.000000 0 0
+M  V30 3 C 2.000000 -0.000000 0 0
+M  V30 4 C 3.000000 -0.000000 0 0
+M  V30 5 C 2.000000 -1.000000 0 0
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 1 1 2
+M  V30 2 2 2 3
+M  V30 3 3 3 4
+M  V30 4 1 3 5 CFG=3
+M  V30 5 1 4 1 CFG=1
+M  V30 6 4 4 5
+M  V30 END BOND
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+TEST_F(MolfileSaverTest, TwoLineLabelStandsAtItsVertexOneLineLabelAtItsBox) {
+  buildTwoLineLabel(m);
+  EXPECT_EQ(maskTimeStamp(save(m)), expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 2 1 0 0 0
+M  V30 BEGIN ATOM
+M  V30 1 N 3.000000 -2.000000 0 0
+M  V30 2 O 0.425000 -0.600000 0 0
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 1 1 2
+M  V30 END BOND
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+TEST_F(MolfileSaverTest, UnusableAverageBondLengthMeansPixels) {
+  m.addVertex(Vec2d(120, 80));
+  const std::string pixels = "M  V30 1 C 120.000000 -80.000000 0 0\n";
+  // A session that never recognised anything has no average at all.
+  EXPECT_NE(save(m).find(pixels), std::string::npos);
+  for (double average :
+       {0.0, -40.0, std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    setAverage(average);
+    std::string text = save(m);
+    EXPECT_NE(text.find(pixels), std::string::npos) << average << "\n" << text;
+  }
+  setAverage(40);
+  EXPECT_NE(save(m).find("M  V30 1 C 3.000000 -2.000000 0 0\n"), std::string::npos);
+}
+
+TEST_F(MolfileSaverTest, LongGroupTextIsWrittenWhole) {
+  Skeleton::Vertex v = m.addVertex(Vec2d(0, 0));
+  std::vector<Atom> atoms(400, atom('C', 'l', 0, 0, 12));
+  putLabel(m, v, Rectangle(0, 0, 10, 10), atoms);
+  std::string group;
+  for (int i = 0; i < 400; i++) group += "Cl12";
+  EXPECT_NE(save(m).find("M  V30 1 " + group + " 5.000000 -5.000000 0 0\n"), std::string::npos);
+}
+
+TEST_F(MolfileSaverTest, CoordinatesUseADecimalPointInAnyLocale) {
+  locale_t comma = static_cast<locale_t>(0);
+  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8",
+                           "nl_NL.UTF-8", "de_DE"}) {
+    comma = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+    if (comma != static_cast<locale_t>(0)) break;
+  }
+  if (comma == static_cast<locale_t>(0)) GTEST_SKIP() << "no locale with a decimal comma installed";
+
+  auto half = [] {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lf", 0.5);
+    return std::string(text);
+  };
+  buildChain(m);
+  locale_t previous = uselocale(comma);
+  std::string before = half();
+  std::string text = save(m);
+  std::string after = half();
+  uselocale(previous);
+  freelocale(comma);
+
+  EXPECT_EQ(before, "0,500000");
+  EXPECT_EQ(after, "0,500000");  // the host's locale is back after the call
+  EXPECT_NE(text.find("M  V30 1 C 3.000000 -2.000000 0 0\n"), std::string::npos) << text;
+}
+
+TEST_F(MolfileSaverTest, FileOutputGetsTheSameText) {
+  buildWedges(m);
+  std::string path = ::testing::TempDir() + "varlo_molfile_saver_test.mol";
+  {
+    FileOutput output(path);
+    MolfileSaver(output).saveMolecule(m);
+    output.close();
+  }
+  std::string fromFile;
+  if (std::FILE *file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) fromFile.append(buffer, n);
+    std::fclose(file);
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(maskTimeStamp(fromFile), maskTimeStamp(save(m)));
+}
+
+TEST(MolfileSaverWithoutSession, MissingSessionIsReported) {
+  dropSession();
+  Molecule m;
+  std::string text;
+  ArrayOutput output(text);
+  EXPECT_THROW(MolfileSaver(output).saveMolecule(m), LogicException);
+}
+
+namespace {
+
+struct ReaderResult {
+  int status;
+  std::string output;
+};
+
+// Runs the round-trip reader on a molfile with a fixed interpreter; no shell is involved.
+ReaderResult readBack(const std::string &molfile) {
+  const std::string interpreter = "/usr/bin/python3";
+  const std::string script = std::string(VARLO_SOURCE_DIR) + "/tests/molecule/rdkit_roundtrip.py";
+  ReaderResult result = {127, ""};
+  if (access(interpreter.c_str(), X_OK) != 0) return result;
+
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  std::vector<char *> argv = {const_cast<char *>(interpreter.c_str()),
+                              const_cast<char *>(script.c_str()),
+                              const_cast<char *>(molfile.c_str()), nullptr};
+  pid_t pid;
+  int spawned = posix_spawn(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  }
+  close(pipeEnds[0]);
+  return result;
+}
+
+}  // namespace
+
+// Multi-atom group texts are not element symbols, so no general molfile reader accepts them; they
+// are checked byte for byte above and left out here.
+TEST_F(MolfileSaverTest, IndependentReaderReadsBackAtomsBondsChargesAndStereo) {
+  struct Case {
+    const char *name;
+    void (*build)(Molecule &);
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"empty", [](Molecule &) {}, "atoms 0\nbonds 0\n"},
+      {"chain", buildChain,
+       "atoms 3\nC 0 0 3.000000 -2.000000\nC 0 0 4.000000 -2.000000\nC 0 0 5.000000 -3.000000\n"
+       "bonds 2\n1 2 1 0\n2 3 2 0\n"},
+      {"ions", [](Molecule &mol) { buildLabels(mol, false); },
+       "atoms 5\nC 0 0 2.000000 -2.000000\nO -1 0 3.050000 -2.000000\n"
+       "N 0 15 2.000000 -3.200000\nR 0 0 0.750000 -2.000000\nRb 1 86 2.000000 -1.000000\n"
+       "bonds 4\n1 2 1 0\n1 3 1 0\n1 4 1 0\n1 5 1 0\n"},
+      {"wedges", buildWedges,
+       "atoms 5\nC 0 0 0.000000 -0.000000\nC 0 0 1.000000 -0.000000\nC 0 0 2.000000 -0.000000\n"
+       "C 0 0 3.000000 -0.000000\nC 0 0 2.000000 -1.000000\n"
+       "bonds 6\n1 2 1 0\n2 3 2 0\n3 4 3 0\n3 5 1 3\n4 1 1 1\n4 5 4 0\n"},
+      {"two_lines", buildTwoLineLabel,
+       "atoms 2\nN 0 0 3.000000 -2.000000\nO 0 0 0.425000 -0.600000\nbonds 1\n1 2 1 0\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    m.clear();
+    c.build(m);
+    std::string path = ::testing::TempDir() + "varlo_roundtrip_" + c.name + ".mol";
+    {
+      FileOutput output(path);
+      MolfileSaver(output).saveMolecule(m);
+      output.close();
+    }
+    ReaderResult result = readBack(path);
+    std::remove(path.c_str());
+    if (result.status == 77 || result.status == 127) GTEST_SKIP() << "python3-rdkit not installed";
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, c.expected);
+  }
+}

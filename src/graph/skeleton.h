@@ -1,0 +1,176 @@
+#ifndef VARLO_GRAPH_SKELETON_H
+#define VARLO_GRAPH_SKELETON_H
+
+#include <boost/graph/adjacency_list.hpp>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "vector/vec2d.h"
+
+namespace varlo {
+
+// The numbers are written into molfiles as they stand.
+enum BondType : std::int32_t {
+  SINGLE = 1,
+  DOUBLE = 2,
+  TRIPLE = 3,
+  AROMATIC = 4,
+  // Filled wedge; the begin vertex is the stereo centre.
+  SINGLE_UP = 5,
+  // Hashed wedge; the begin vertex is the stereo centre.
+  SINGLE_DOWN = 6
+};
+
+struct Bond {
+  // Distance between the ends when the bond was added, in pixels.
+  double length = 0.0;
+  // Inclination in (-pi/2, pi/2], the same for both directions of the bond.
+  double slope = 0.0;
+  BondType type = SINGLE;
+};
+
+// The bond graph of a drawing: vertices are page points, edges are drawn bonds. Vertices and
+// edges keep their creation order, and a vertex lists its bonds in the order they were attached;
+// the clean-up and the bond makers depend on both orders.
+//
+// Every vertex and edge gets a serial number from a per-skeleton counter. Handles compare and
+// order by it, never by address: a removed record's memory may be reused by a later one, and a
+// handle kept past a removal must not alias the newcomer.
+class Skeleton {
+  using GraphTraits =
+      boost::adjacency_list_traits<boost::listS, boost::listS, boost::undirectedS, boost::listS>;
+
+ public:
+  class Vertex {
+   public:
+    // A handle to no vertex.
+    Vertex() = default;
+
+    std::uint64_t serial() const { return _serial; }
+    bool isNull() const { return _serial == 0; }
+
+    friend bool operator==(const Vertex &a, const Vertex &b) { return a._serial == b._serial; }
+    friend bool operator!=(const Vertex &a, const Vertex &b) { return a._serial != b._serial; }
+    friend bool operator<(const Vertex &a, const Vertex &b) { return a._serial < b._serial; }
+
+   private:
+    friend class Skeleton;
+    Vertex(GraphTraits::vertex_descriptor descriptor, std::uint64_t serial)
+        : _descriptor(descriptor), _serial(serial) {}
+
+    GraphTraits::vertex_descriptor _descriptor{};
+    std::uint64_t _serial = 0;
+  };
+
+  // An edge handle; its begin and end are the bond's direction as `addBond` received it, however
+  // the handle was obtained.
+  class Edge {
+   public:
+    // A handle to no bond.
+    Edge() = default;
+
+    std::uint64_t serial() const { return _serial; }
+    bool isNull() const { return _serial == 0; }
+
+    friend bool operator==(const Edge &a, const Edge &b) { return a._serial == b._serial; }
+    friend bool operator!=(const Edge &a, const Edge &b) { return a._serial != b._serial; }
+    friend bool operator<(const Edge &a, const Edge &b) { return a._serial < b._serial; }
+
+   private:
+    friend class Skeleton;
+
+    Vertex _begin;
+    Vertex _end;
+    GraphTraits::edge_descriptor _descriptor;
+    std::uint64_t _serial = 0;
+  };
+
+  Skeleton();
+  Skeleton(const Skeleton &) = delete;
+  Skeleton &operator=(const Skeleton &) = delete;
+
+  // A new vertex at the end of the vertex order; never merged with an existing one.
+  Vertex addVertex(const Vec2d &position);
+  // Returns the existing bond between the two vertices, unchanged, if there is one.
+  Edge addBond(const Vertex &begin, const Vertex &end, BondType type);
+  // Always adds two new vertices.
+  Edge addBond(const Vec2d &begin, const Vec2d &end, BondType type);
+  void removeBond(const Edge &edge);
+  // Removes every bond between the two vertices.
+  void removeBond(const Vertex &a, const Vertex &b);
+  // Removes the vertex together with its bonds.
+  void removeVertex(const Vertex &vertex);
+  // Replaces the bond by one of the same type running the other way, last in the edge order.
+  Edge reverseEdge(const Edge &edge);
+
+  Bond getBondInfo(const Edge &edge) const;
+  Vertex getBondBegin(const Edge &edge) const { return edge._begin; }
+  Vertex getBondEnd(const Edge &edge) const { return edge._end; }
+  BondType getBondType(const Edge &edge) const;
+  void setBondType(const Edge &edge, BondType type);
+  Vec2d getVertexPos(const Vertex &vertex) const;
+
+  int getVerticesCount() const;
+  int getEdgesCount() const;
+  // Snapshots, so that the graph may be edited while walking them; handles of removed records
+  // must not be used afterwards.
+  std::vector<Vertex> getVertices() const;
+  std::vector<Edge> getEdges() const;
+  // In the order the bonds were attached to the vertex.
+  std::vector<Edge> getIncidentEdges(const Vertex &vertex) const;
+  int getDegree(const Vertex &vertex) const;
+  Vertex getOtherEnd(const Edge &edge, const Vertex &vertex) const;
+  // The first bond in a's incidence list that leads to b, or a null handle.
+  Edge findEdge(const Vertex &a, const Vertex &b) const;
+  // Safe on handles of removed records: they compare by serial only.
+  bool containsVertex(const Vertex &vertex) const;
+  bool containsEdge(const Edge &edge) const;
+
+  // Removes all vertices and edges; the average bond length stays.
+  void clear();
+
+  double getAvgBondLength() const { return _avgBondLength; }
+  // Sets the average and publishes the vertex joining threshold "AddVertexEps".
+  void setInitialAvgBondLength(double length);
+  // The mean bond length; kept as it is when there are no bonds.
+  void recalcAvgBondLength();
+
+  // Moves every bond of `from` to `to`; `from` is left without bonds but is not removed. A bond
+  // that `to` already has to the same neighbour wins over the moved one. Used by the clean-up
+  // and by the bond makers.
+  void _reconnectBonds(const Vertex &from, const Vertex &to);
+
+ private:
+  struct VertexProperty {
+    Vec2d position;
+    std::uint64_t serial = 0;
+  };
+  struct EdgeProperty {
+    Bond bond;
+    Vertex begin;
+    Vertex end;
+    std::uint64_t serial = 0;
+  };
+  using SkeletonGraph =
+      boost::adjacency_list<boost::listS, boost::listS, boost::undirectedS, VertexProperty,
+                            EdgeProperty, boost::no_property, boost::listS>;
+  static_assert(
+      std::is_same<SkeletonGraph::vertex_descriptor, GraphTraits::vertex_descriptor>::value,
+      "handles must hold the graph's own descriptors");
+  static_assert(std::is_same<SkeletonGraph::edge_descriptor, GraphTraits::edge_descriptor>::value,
+                "handles must hold the graph's own descriptors");
+
+  const VertexProperty &_vertexProperty(const Vertex &vertex) const;
+  EdgeProperty &_edgeProperty(const Edge &edge);
+  const EdgeProperty &_edgeProperty(const Edge &edge) const;
+  Edge _makeEdge(SkeletonGraph::edge_descriptor descriptor) const;
+
+  SkeletonGraph _g;
+  double _avgBondLength;
+  std::uint64_t _nextSerial;
+};
+
+}  // namespace varlo
+
+#endif
