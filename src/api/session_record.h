@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "molecule/molecule.h"
 
 namespace varlo {
 
@@ -11,6 +12,8 @@ namespace varlo {
 struct SessionRecord {
   // The page as the host loaded it; recognition works on a copy.
   Image image;
+  // The result of the last recognition.
+  Molecule molecule;
   std::string molfileBuffer;
   // Always a complete message; c_str() hands it out zero-terminated.
   std::string lastError = "No error";

@@ -1,6 +1,7 @@
 #include "varlo_c.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 
@@ -11,7 +12,11 @@
 #include "core/session_manager.h"
 #include "image/image.h"
 #include "image/png_loader.h"
+#include "image/image_utils.h"
+#include "io/output.h"
 #include "io/scanner.h"
+#include "molecule/molfile_saver.h"
+#include "recognition/chemical_structure_recognizer.h"
 
 using namespace varlo;
 
@@ -108,9 +113,12 @@ int varloDisableLog(void) {
 
 int varloLoadPngImageFromFile(const char *path) {
   return guardedCall([&] {
-    currentRecord();
+    SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
-    throw LogicException("varloLoadPngImageFromFile is not available in this build yet");
+    // Loaded aside and swapped in, so a failed load leaves the last page in place.
+    Image page;
+    ImageUtils::loadImageFromFile(page, path);
+    std::swap(record.image, page);
   });
 }
 
@@ -141,33 +149,46 @@ int varloLoadPngImageFromBuffer(const unsigned char *data, int size) {
 
 int varloSavePngImageToFile(const char *path) {
   return guardedCall([&] {
-    currentRecord();
+    SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
-    throw LogicException("varloSavePngImageToFile is not available in this build yet");
+    if (record.image.isInit()) ImageUtils::saveImageToFile(record.image, path);
   });
 }
 
 int varloRecognize(void) {
   return guardedCall([&] {
-    currentRecord();
-    throw LogicException("varloRecognize is not available in this build yet");
+    SessionRecord &record = currentRecord();
+    ChemicalStructureRecognizer &recognizer = getRecognizer();
+    recognizer.setImage(record.image);
+    recognizer.recognize(record.molecule);
   });
 }
 
 int varloSaveMolToFile(const char *path) {
   return guardedCall([&] {
-    currentRecord();
+    SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
-    throw LogicException("varloSaveMolToFile is not available in this build yet");
+    FileOutput output(path);
+    MolfileSaver(output).saveMolecule(record.molecule);
+    output.close();
   });
 }
 
 int varloSaveMolToBuffer(char **out, int *outLength) {
   return guardedCall([&] {
-    currentRecord();
+    SessionRecord &record = currentRecord();
     requireNotNull(out, "output pointer");
     requireNotNull(outLength, "output length pointer");
-    throw LogicException("varloSaveMolToBuffer is not available in this build yet");
+    ArrayOutput output(record.molfileBuffer);
+    MolfileSaver(output).saveMolecule(record.molecule);
+    const std::string &text = record.molfileBuffer;
+    if (text.size() > static_cast<size_t>(INT_MAX)) throw IOException("molfile too large");
+    // The text always ends with a line feed, which the terminating zero replaces.
+    char *buffer = new char[text.size()];
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size() - 1] = '\0';
+    *out = buffer;
+    *outLength = static_cast<int>(text.size());
   });
 }
 

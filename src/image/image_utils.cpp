@@ -1,0 +1,170 @@
+#include "image/image_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "image/image_draw_utils.h"
+#include "image/png_loader.h"
+#include "image/png_saver.h"
+#include "image/thin_filter2.h"
+#include "io/output.h"
+#include "io/scanner.h"
+
+namespace varlo {
+
+namespace {
+
+constexpr unsigned char kInk = 0;
+constexpr unsigned char kPaper = 255;
+
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr double kPlusCornerShare = 0.55;
+constexpr double kMinusMaxAspect = 0.33;
+constexpr double kMinusMinDensity = 0.95;
+constexpr double kMinusMaxCapShare = 0.75;
+// A diagonal stroke loses most of its thinned ink when the band along the diagonal is erased.
+constexpr double kSlashRemainingShare = 0.56;
+
+// The part of a segment's box that lies on the page, in segment coordinates.
+struct Overlap {
+  int fromX, toX, fromY, toY;
+};
+
+Overlap overlapWithPage(const Image &page, const Segment &segment) {
+  Overlap o;
+  o.fromX = std::max(0, -segment.getX());
+  o.fromY = std::max(0, -segment.getY());
+  o.toX = std::min(segment.getWidth(), page.getWidth() - segment.getX());
+  o.toY = std::min(segment.getHeight(), page.getHeight() - segment.getY());
+  return o;
+}
+
+void thinnedCopy(const Segment &segment, Image &copy) {
+  copy.copy(segment);
+  ThinFilter2(copy).apply();
+}
+
+}  // namespace
+
+void ImageUtils::loadImageFromFile(Image &image, const std::string &path) {
+  FileScanner scanner(path);
+  PngLoader loader(scanner);
+  image.clear();
+  loader.loadImage(image);
+}
+
+void ImageUtils::saveImageToFile(const Image &image, const std::string &path) {
+  FileOutput output(path);
+  PngSaver(output).saveImage(image);
+  output.close();
+}
+
+void ImageUtils::putSegment(Image &page, const Segment &segment, bool careful) {
+  const Overlap o = overlapWithPage(page, segment);
+  const int pw = page.getWidth(), sw = segment.getWidth();
+  for (int j = o.fromY; j < o.toY; j++)
+    for (int i = o.fromX; i < o.toX; i++) {
+      unsigned char &target = page[(segment.getX() + i) + (segment.getY() + j) * pw];
+      if (careful && target != kPaper) continue;
+      target = segment[i + j * sw];
+    }
+}
+
+void ImageUtils::cutSegment(Image &page, const Segment &segment) {
+  const Overlap o = overlapWithPage(page, segment);
+  const int pw = page.getWidth(), sw = segment.getWidth();
+  for (int j = o.fromY; j < o.toY; j++)
+    for (int i = o.fromX; i < o.toX; i++) {
+      unsigned char &target = page[(segment.getX() + i) + (segment.getY() + j) * pw];
+      if (segment[i + j * sw] == kInk && target == kInk) target = kPaper;
+    }
+}
+
+int ImageUtils::findCornerRect(const Segment &segment, bool bottom, bool right, bool wide,
+                               int &width, int &height) {
+  const int w = segment.getWidth(), h = segment.getHeight();
+  const int x0 = right ? w - 1 : 0, y0 = bottom ? h - 1 : 0;
+  const int dx = right ? -1 : 1, dy = bottom ? -1 : 1;
+  // One step beyond the last column; it moves towards the anchor as rows meet ink, so that a
+  // rectangle never reaches a column that some row above it has ink in.
+  int limit = right ? -1 : w;
+  int best = 0;
+  width = 0;
+  height = 0;
+  for (int k = 1;; k++) {
+    const int y = y0 + (k - 1) * dy;
+    if (y < 0 || y >= h || segment[x0 + y * w] != kPaper) break;
+    for (int j = 1;; j++) {
+      const int x = x0 + (j - 1) * dx;
+      if (dx > 0 ? x >= limit : x <= limit) break;
+      if (segment[x + y * w] != kPaper) {
+        limit = x;
+        break;
+      }
+      // The row is scanned up to the limit even where no candidate can come from it: a column
+      // left unchecked here could hold ink inside a taller rectangle below.
+      const bool candidate = wide ? j >= k : j <= k;
+      if (candidate && k * j > best) {
+        best = k * j;
+        width = j;
+        height = k;
+      }
+    }
+  }
+  return best;
+}
+
+bool ImageUtils::testPlus(const Segment &segment) {
+  int w = 0, h = 0, area = 0;
+  for (int corner = 0; corner < 4; corner++)
+    area += findCornerRect(segment, (corner & 2) != 0, (corner & 1) != 0, false, w, h);
+  const double box = static_cast<double>(segment.getWidth()) * segment.getHeight();
+  return area / box > kPlusCornerShare;
+}
+
+bool ImageUtils::testMinus(const Segment &segment, int capHeight) {
+  const double w = segment.getWidth(), h = segment.getHeight();
+  return h / w < kMinusMaxAspect && segment.density() > kMinusMinDensity &&
+         w < kMinusMaxCapShare * capHeight;
+}
+
+bool ImageUtils::testSlashLine(const Segment &segment, double *angle, double thickness) {
+  const double w = segment.getWidth(), h = segment.getHeight();
+  Image thinned;
+  thinnedCopy(segment, thinned);
+  double before = thinned.density();
+  // The band around the diagonal from the top-left to the bottom-right corner.
+  const double theta = std::atan2(h, w) + kPi / 2;
+  ImageDrawUtils::putLine(thinned, theta, 0, thickness, kPaper);
+  if (thinned.density() / before < kSlashRemainingShare) {
+    if (angle != nullptr) *angle = theta;
+    return true;
+  }
+  // The band around the diagonal from the bottom-left to the top-right corner.
+  thinnedCopy(segment, thinned);
+  before = thinned.density();
+  const double mirrored = -theta;
+  ImageDrawUtils::putLine(thinned, mirrored, std::cos(mirrored) * w, thickness, kPaper);
+  if (angle != nullptr) *angle = mirrored;
+  return thinned.density() / before < kSlashRemainingShare;
+}
+
+bool ImageUtils::testVertHorLine(const Segment &segment, int &direction) {
+  Image thinned;
+  thinnedCopy(segment, thinned);
+  thinned.crop();
+  const int w = thinned.getWidth(), h = thinned.getHeight();
+  if (w < h && w <= 1) {
+    direction = -1;
+    return true;
+  }
+  if (h < w && h <= 1) {
+    direction = 1;
+    return true;
+  }
+  direction = 0;
+  return false;
+}
+
+}  // namespace varlo

@@ -1,13 +1,33 @@
 #ifndef VARLO_RECOGNITION_CHEMICAL_STRUCTURE_RECOGNIZER_H
 #define VARLO_RECOGNITION_CHEMICAL_STRUCTURE_RECOGNIZER_H
 
+#include "image/image.h"
+
 namespace varlo {
 
-// Turns one page image into one molecule.
+class Molecule;
+
+// Turns one page image into one molecule: filtering, binarisation, the largest drawing on the
+// page, segmentation, separation of letters from line work and the bond graph, in a fixed
+// order. Any failure of a stage reaches the caller as a NoResultException.
 class ChemicalStructureRecognizer {
  public:
   ChemicalStructureRecognizer();
   ~ChemicalStructureRecognizer();
+  ChemicalStructureRecognizer(const ChemicalStructureRecognizer &) = delete;
+  ChemicalStructureRecognizer &operator=(const ChemicalStructureRecognizer &) = delete;
+
+  // Keeps a copy of `image`; the caller's pixels are never changed.
+  void setImage(const Image &image);
+  void recognize(Molecule &molecule);
+  void image2mol(const Image &image, Molecule &molecule);
+
+ private:
+  void _recognize(Molecule &molecule);
+  // Pre-filters and binarises `_img` in place, as the settings ask.
+  void _processFilter();
+
+  Image _img;
 };
 
 }  // namespace varlo

@@ -5,21 +5,103 @@
 
 namespace varlo {
 
+namespace {
+
+constexpr int kNoRow = -(1 << 30);
+
+// Union-find over the pixels of the colour, numbered in row-major order. A root is always the
+// smallest number of its set, that is the component's first pixel.
+int findRoot(std::vector<int> &parent, int i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+void join(std::vector<int> &parent, int a, int b) {
+  a = findRoot(parent, a);
+  b = findRoot(parent, b);
+  if (a < b)
+    parent[b] = a;
+  else if (b < a)
+    parent[a] = b;
+}
+
+}  // namespace
+
 void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int windowSize,
                              unsigned char colour) {
   segments.clear();
-  int w = image.getWidth(), h = image.getHeight();
-  std::vector<unsigned char> visited(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  for (int y = 0; y < h; y++)
+  const int w = image.getWidth(), h = image.getHeight();
+  const int half = windowSize / 2;
+  // One raster sweep. A pixel is joined with the last pixel of the colour met in each column of
+  // its window: earlier pixels of that column within reach are already joined to that one. This
+  // finds the same components as a flood fill from each first pixel, at a cost that grows with
+  // the window's width instead of its area.
+  std::vector<int> pixels;  // page index of each pixel of the colour
+  std::vector<int> parent;
+  std::vector<int> lastRow(static_cast<size_t>(w), kNoRow), lastId(static_cast<size_t>(w), -1);
+  for (int y = 0; y < h; y++) {
+    const unsigned char *row = image.pixels() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; x++) {
-      int index = x + y * w;
-      if (image[index] != colour || visited[index] != 0) continue;
-      std::unique_ptr<Segment> segment(new Segment());
-      segment->getX() = x;
-      segment->getY() = y;
-      _walkSegment(image, visited, segment.get(), windowSize, colour);
-      segments.push_back(segment.release());
+      if (row[x] != colour) continue;
+      const int id = static_cast<int>(pixels.size());
+      pixels.push_back(y * w + x);
+      parent.push_back(id);
+      if (half > 0 && x > 0 && row[x - 1] == colour) {
+        // The left neighbour already joined every column of this window but the newest one.
+        join(parent, id, id - 1);
+        const int c = x + half;
+        if (c < w && lastRow[c] >= y - half) join(parent, id, lastId[c]);
+      } else {
+        const int from = x - half < 0 ? 0 : x - half, to = x + half >= w ? w - 1 : x + half;
+        for (int c = from; c <= to; c++)
+          if (lastRow[c] >= y - half) join(parent, id, lastId[c]);
+      }
+      lastRow[x] = y;
+      lastId[x] = id;
     }
+  }
+
+  struct Box {
+    int minX, minY, maxX, maxY;
+  };
+  std::vector<int> component(pixels.size());
+  std::vector<Box> boxes;
+  for (size_t id = 0; id < pixels.size(); id++) {
+    const int root = findRoot(parent, static_cast<int>(id));
+    const int x = pixels[id] % w, y = pixels[id] / w;
+    if (root == static_cast<int>(id)) {
+      component[id] = static_cast<int>(boxes.size());
+      boxes.push_back(Box{x, y, x, y});
+      continue;
+    }
+    component[id] = component[root];
+    Box &b = boxes[component[id]];
+    if (x < b.minX) b.minX = x;
+    if (x > b.maxX) b.maxX = x;
+    if (y > b.maxY) b.maxY = y;
+  }
+
+  // Built aside and handed over at the end, so a failure leaves the caller's list empty.
+  std::vector<std::unique_ptr<Segment>> made;
+  made.reserve(boxes.size());
+  for (const Box &b : boxes) {
+    std::unique_ptr<Segment> segment(new Segment());
+    segment->init(b.maxX - b.minX + 1, b.maxY - b.minY + 1);
+    segment->fillWhite();
+    segment->getX() = b.minX;
+    segment->getY() = b.minY;
+    made.push_back(std::move(segment));
+  }
+  const unsigned char value = colour == 255 ? 0 : colour;
+  for (size_t id = 0; id < pixels.size(); id++) {
+    Segment &s = *made[component[id]];
+    const int x = pixels[id] % w - s.getX(), y = pixels[id] / w - s.getY();
+    s[x + y * s.getWidth()] = value;
+  }
+  for (std::unique_ptr<Segment> &s : made) segments.push_back(s.release());
 }
 
 void Segmentator::_walkSegment(const Image &image, std::vector<unsigned char> &visited,

@@ -19,7 +19,7 @@ static void count_lines(const char *line) {
   lines++;
 }
 
-int main(void) {
+int main(int argc, char **argv) {
   uint64_t id = varloAllocSessionId();
   varloSetSessionId(id);
   check(strcmp(varloGetLastError(), "No error") == 0, "fresh session says No error");
@@ -37,6 +37,16 @@ int main(void) {
             back == &data,
         "host data round trip");
   check(varloDisableLog() == 1, "log disabled");
+  if (argc > 1) {
+    char *molfile = NULL;
+    int length = 0;
+    check(varloLoadPngImageFromFile(argv[1]) == 1, "example page loaded");
+    check(varloRecognize() == 1, "example page recognised");
+    check(varloSaveMolToBuffer(&molfile, &length) == 1, "molfile saved to memory");
+    check(molfile != NULL && length > 0 && molfile[length - 1] == '\0', "buffer zero-terminated");
+    check(molfile != NULL && strstr(molfile, "M  V30 BEGIN CTAB") != NULL, "buffer holds a molfile");
+    varloFreeMolBuffer(molfile);
+  }
   varloFreeMolBuffer(NULL);
   varloReleaseSessionId(id);
   check(varloSetConfigNumber(0) == 0, "released session refuses work");

@@ -1,0 +1,264 @@
+#include "image/image_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+
+namespace varlo {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Rows of '#' (ink), '.' (paper) or a digit d (grey 10 * d + 5).
+void fromArt(Image &image, const std::vector<std::string> &art) {
+  image.clear();
+  image.init(static_cast<int>(art[0].size()), static_cast<int>(art.size()));
+  for (int y = 0; y < image.getHeight(); y++)
+    for (int x = 0; x < image.getWidth(); x++) {
+      char c = art[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      image.getByte(x, y) = c == '#'   ? 0
+                            : c == '.' ? 255
+                                       : static_cast<unsigned char>(10 * (c - '0') + 5);
+    }
+}
+
+std::vector<std::string> toArt(const Image &image) {
+  std::vector<std::string> art;
+  for (int y = 0; y < image.getHeight(); y++) {
+    std::string row;
+    for (int x = 0; x < image.getWidth(); x++) {
+      int v = image.getByte(x, y);
+      row += v == 0 ? '#' : v == 255 ? '.' : static_cast<char>('0' + (v - 5) / 10);
+    }
+    art.push_back(row);
+  }
+  return art;
+}
+
+void makeSegment(Segment &segment, const std::vector<std::string> &art, int x = 0, int y = 0) {
+  fromArt(segment, art);
+  segment.getX() = x;
+  segment.getY() = y;
+}
+
+// A w x h segment whose ink is where `ink(x, y)` holds.
+template <typename Predicate>
+void shapeSegment(Segment &segment, int w, int h, Predicate ink) {
+  segment.clear();
+  segment.init(w, h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) segment.getByte(x, y) = ink(x, y) ? 0 : 255;
+}
+
+std::string tempPath(const char *name) { return ::testing::TempDir() + name; }
+
+TEST(ImageUtils, SavedImageLoadsBackExactly) {
+  Image image(17, 5);
+  for (int i = 0; i < 17 * 5; i++) image[i] = static_cast<unsigned char>(i * 3);
+  const std::string path = tempPath("varlo_image_utils_roundtrip.png");
+  ImageUtils::saveImageToFile(image, path);
+  Image loaded(3, 3);
+  ImageUtils::loadImageFromFile(loaded, path);
+  ASSERT_EQ(loaded.getWidth(), 17);
+  ASSERT_EQ(loaded.getHeight(), 5);
+  for (int i = 0; i < 17 * 5; i++) EXPECT_EQ(loaded[i], image[i]) << i;
+  std::remove(path.c_str());
+}
+
+TEST(ImageUtils, FailedLoadLeavesImageUntouched) {
+  const std::string path = tempPath("varlo_image_utils_text.png");
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("this is plain text, not a picture\n", file);
+  std::fclose(file);
+
+  Image image(2, 1);
+  image[0] = 7;
+  try {
+    ImageUtils::loadImageFromFile(image, path);
+    FAIL() << "no exception";
+  } catch (const LogicException &e) {
+    EXPECT_STREQ(e.what(), "LogicException: File is not in PNG format");
+  }
+  EXPECT_EQ(image.getWidth(), 2);
+  EXPECT_EQ(image[0], 7);
+
+  // The name is used literally, never as a format.
+  EXPECT_THROW(ImageUtils::loadImageFromFile(image, tempPath("varlo_missing_%s%n.png")), Exception);
+  EXPECT_EQ(image.getWidth(), 2);
+  std::remove(path.c_str());
+}
+
+TEST(ImageUtils, SaveReportsWriteFailure) {
+  Image image(4, 4);
+  EXPECT_THROW(ImageUtils::saveImageToFile(image, tempPath("no_such_dir/x.png")), Exception);
+  // The disk-full device accepts the open and fails only when buffered bytes are written.
+  if (std::FILE *full = std::fopen("/dev/full", "wb")) {
+    std::fclose(full);
+    EXPECT_THROW(ImageUtils::saveImageToFile(image, "/dev/full"), Exception);
+  }
+}
+
+TEST(ImageUtils, PutSegmentCopiesAtItsPosition) {
+  Segment segment;
+  makeSegment(segment, {"#.", "3#"}, 1, 1);
+  Image page;
+  fromArt(page, {"....", ".1..", "....", "...."});
+  ImageUtils::putSegment(page, segment, false);
+  EXPECT_EQ(toArt(page), (std::vector<std::string>{"....", ".#..", ".3#.", "...."}));
+
+  // Careful: only paper is written.
+  fromArt(page, {"....", ".1..", "..7.", "...."});
+  ImageUtils::putSegment(page, segment, true);
+  EXPECT_EQ(toArt(page), (std::vector<std::string>{"....", ".1..", ".37.", "...."}));
+}
+
+TEST(ImageUtils, SegmentsReachingPastThePageAreClipped) {
+  Segment segment;
+  makeSegment(segment, {"##", "##"});
+  Image page;
+  const struct {
+    int x, y;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {2, 2, {"...", "...", "..#"}},  {-1, -1, {"#..", "...", "..."}},
+      {2, -1, {"..#", "...", "..."}}, {-1, 2, {"...", "...", "#.."}},
+      {3, 0, {"...", "...", "..."}},  {-5, 7, {"...", "...", "..."}},
+  };
+  for (const auto &c : cases) {
+    segment.getX() = c.x;
+    segment.getY() = c.y;
+    fromArt(page, {"...", "...", "..."});
+    ImageUtils::putSegment(page, segment, false);
+    EXPECT_EQ(toArt(page), c.expected) << c.x << "," << c.y;
+    ImageUtils::cutSegment(page, segment);
+    EXPECT_EQ(toArt(page), (std::vector<std::string>{"...", "...", "..."})) << c.x << "," << c.y;
+  }
+}
+
+TEST(ImageUtils, CutSegmentErasesOnlyInkUnderInk) {
+  Segment segment;
+  makeSegment(segment, {"##.", "#.#"}, 1, 0);
+  Image page;
+  fromArt(page, {"####", "#4##"});
+  ImageUtils::cutSegment(page, segment);
+  EXPECT_EQ(toArt(page), (std::vector<std::string>{"#..#", "#4#."}));
+}
+
+TEST(ImageUtils, CornerRectanglesOfPlusSign) {
+  Segment plus;
+  shapeSegment(plus, 9, 9, [](int x, int y) { return x == 4 || y == 4; });
+  for (int corner = 0; corner < 4; corner++) {
+    int w = -1, h = -1;
+    EXPECT_EQ(ImageUtils::findCornerRect(plus, corner & 2, corner & 1, false, w, h), 16) << corner;
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 4);
+  }
+  EXPECT_TRUE(ImageUtils::testPlus(plus));
+
+  Segment filled;
+  shapeSegment(filled, 9, 9, [](int, int) { return true; });
+  int w = -1, h = -1;
+  EXPECT_EQ(ImageUtils::findCornerRect(filled, false, false, false, w, h), 0);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  EXPECT_FALSE(ImageUtils::testPlus(filled));
+}
+
+TEST(ImageUtils, CornerRectangleNeverHoldsInk) {
+  // The ink at (2, 0) lies beyond the first row's square limit; it must still bound the
+  // rectangles of the rows below.
+  Segment segment;
+  makeSegment(segment, {"..#...", "......", "......", "......", "#....."});
+  int w = 0, h = 0;
+  EXPECT_EQ(ImageUtils::findCornerRect(segment, false, false, false, w, h), 8);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 4);
+
+  // Anchored at the other corners: the same shape, mirrored.
+  makeSegment(segment, {".....#", "......", "......", "......", "...#.."});
+  EXPECT_EQ(ImageUtils::findCornerRect(segment, true, true, false, w, h), 8);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 4);
+
+  // Wide: rectangles no higher than wide.
+  makeSegment(segment, {"......", "......", "###..."});
+  EXPECT_EQ(ImageUtils::findCornerRect(segment, false, false, true, w, h), 12);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(ImageUtils::findCornerRect(segment, false, false, false, w, h), 4);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+}
+
+TEST(ImageUtils, MinusIsFlatSolidAndShort) {
+  Segment bar;
+  shapeSegment(bar, 30, 6, [](int, int) { return true; });
+  EXPECT_TRUE(ImageUtils::testMinus(bar, 50));
+  EXPECT_FALSE(ImageUtils::testMinus(bar, 40));
+
+  Segment holed;
+  shapeSegment(holed, 30, 6, [](int x, int y) { return !(y == 3 && x > 5 && x < 16); });
+  EXPECT_FALSE(ImageUtils::testMinus(holed, 50));
+
+  Segment thick;
+  shapeSegment(thick, 30, 10, [](int, int) { return true; });
+  EXPECT_FALSE(ImageUtils::testMinus(thick, 50));
+}
+
+TEST(ImageUtils, VerticalAndHorizontalStrokes) {
+  const struct {
+    const char *name;
+    int w, h;
+    bool (*ink)(int, int);
+    bool result;
+    int direction;
+  } cases[] = {
+      {"vertical line", 1, 12, [](int, int) { return true; }, true, -1},
+      {"thick horizontal bar", 20, 3, [](int, int) { return true; }, true, 1},
+      {"single pixel", 1, 1, [](int, int) { return true; }, false, 0},
+      {"box outline", 10, 10, [](int x, int y) { return x == 0 || y == 0 || x == 9 || y == 9; },
+       false, 0},
+  };
+  for (const auto &c : cases) {
+    Segment segment;
+    shapeSegment(segment, c.w, c.h, c.ink);
+    int direction = 7;
+    EXPECT_EQ(ImageUtils::testVertHorLine(segment, direction), c.result) << c.name;
+    EXPECT_EQ(direction, c.direction) << c.name;
+  }
+}
+
+TEST(ImageUtils, SlashLinesAlongEitherDiagonal) {
+  Segment down;
+  shapeSegment(down, 20, 20, [](int x, int y) { return std::abs(x - y) <= 1; });
+  double angle = 0;
+  EXPECT_TRUE(ImageUtils::testSlashLine(down, &angle, 2));
+  EXPECT_DOUBLE_EQ(angle, 3 * kPi / 4);
+
+  Segment up;
+  shapeSegment(up, 20, 20, [](int x, int y) { return std::abs(x + y - 19) <= 1; });
+  angle = 0;
+  EXPECT_TRUE(ImageUtils::testSlashLine(up, &angle, 2));
+  EXPECT_DOUBLE_EQ(angle, -3 * kPi / 4);
+  EXPECT_TRUE(ImageUtils::testSlashLine(up, nullptr, 2));
+
+  // A letter-like outline keeps most of its thinned ink off both diagonals; the angle output
+  // still receives the second diagonal tried.
+  Segment box;
+  shapeSegment(box, 14, 20, [](int x, int y) { return x < 2 || y < 2 || x > 11 || y > 17; });
+  angle = 0;
+  EXPECT_FALSE(ImageUtils::testSlashLine(box, &angle, 1.3));
+  EXPECT_DOUBLE_EQ(angle, -(std::atan2(20.0, 14.0) + kPi / 2));
+  // The segment itself is not changed by thinning its copy.
+  EXPECT_EQ(box.getByte(0, 0), 0);
+  EXPECT_EQ(box.getByte(1, 1), 0);
+}
+
+}  // namespace
+}  // namespace varlo

@@ -79,3 +79,51 @@ TEST(Segmentator, PageSizedBlobNeedsNoDeepStack) {
   ASSERT_EQ(segments.list().size(), 1u);
   EXPECT_EQ(segments.list()[0]->getWidth(), 1500);
 }
+
+namespace {
+
+// The components as flood fills from each first pixel find them.
+void floodFillReference(const Image &image, SegmentDeque &out, int window, unsigned char colour) {
+  std::vector<unsigned char> visited(static_cast<size_t>(image.getWidth()) * image.getHeight(), 0);
+  for (int y = 0; y < image.getHeight(); y++)
+    for (int x = 0; x < image.getWidth(); x++) {
+      int index = x + y * image.getWidth();
+      if (image[index] != colour || visited[index]) continue;
+      Segment *s = new Segment();
+      s->getX() = x;
+      s->getY() = y;
+      Segmentator::_walkSegment(image, visited, s, window, colour);
+      out.push_back(s);
+    }
+}
+
+}  // namespace
+
+TEST(Segmentator, SweepFindsTheSameSegmentsAsFloodFills) {
+  unsigned state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7fff;
+  };
+  for (int window : {3, 5, 9, 40}) {
+    for (int density : {2, 10, 45}) {
+      Image image(97, 61);
+      for (int i = 0; i < 97 * 61; i++)
+        if (static_cast<int>(next() % 100) < density) image[i] = 0;
+      for (unsigned char colour : {0, 255}) {
+        ScopedSegments got, want;
+        Segmentator::segmentate(image, got.list(), window, colour);
+        floodFillReference(image, want.list(), window, colour);
+        ASSERT_EQ(got.list().size(), want.list().size()) << window << " " << density;
+        for (size_t k = 0; k < got.list().size(); k++) {
+          const Segment &a = *got.list()[k], &b = *want.list()[k];
+          ASSERT_EQ(a.getX(), b.getX());
+          ASSERT_EQ(a.getY(), b.getY());
+          ASSERT_EQ(a.getWidth(), b.getWidth());
+          ASSERT_EQ(a.getHeight(), b.getHeight());
+          for (int i = 0; i < a.getWidth() * a.getHeight(); i++) ASSERT_EQ(a[i], b[i]);
+        }
+      }
+    }
+  }
+}

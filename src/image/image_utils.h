@@ -1,0 +1,46 @@
+#ifndef VARLO_IMAGE_IMAGE_UTILS_H
+#define VARLO_IMAGE_IMAGE_UTILS_H
+
+#include <string>
+
+#include "image/image.h"
+#include "segmentation/segment.h"
+
+namespace varlo {
+
+// Copying segments into pages, erasing them, image files, and the shape tests that symbol
+// recognition uses on single segments.
+class ImageUtils {
+ public:
+  // Reads a PNG file. A file that is not a PNG fails before the image is touched.
+  static void loadImageFromFile(Image &image, const std::string &path);
+  // Writes an 8-bit RGB PNG; a failed write is reported, not lost in a buffered close.
+  static void saveImageToFile(const Image &image, const std::string &path);
+
+  // Copies the segment's pixels into the page at the segment's position, clipped to the page.
+  // With `careful`, only page pixels that are paper (255) are written.
+  static void putSegment(Image &page, const Segment &segment, bool careful);
+  // Erases the segment's ink from the page (clipped to the page).
+  static void cutSegment(Image &page, const Segment &segment);
+
+  // The largest white rectangle anchored in one corner of the segment (top-left unless
+  // `bottom` / `right`); returns its area and writes its size. Without `wide` only rectangles
+  // no wider than they are high are considered, with it only those no higher than wide.
+  static int findCornerRect(const Segment &segment, bool bottom, bool right, bool wide, int &width,
+                            int &height);
+
+  // A plus sign leaves four large white corners: together more than 0.55 of its box.
+  static bool testPlus(const Segment &segment);
+  // A flat solid bar shorter than three quarters of the capital height.
+  static bool testMinus(const Segment &segment, int capHeight);
+  // True when the thinned segment lies mostly along one diagonal of its box; `angle`, when
+  // given, receives the normal angle of the last diagonal tried.
+  static bool testSlashLine(const Segment &segment, double *angle, double thickness);
+  // True when the thinned, cropped segment is one pixel wide (direction -1) or one pixel high
+  // (direction 1); otherwise direction 0.
+  static bool testVertHorLine(const Segment &segment, int &direction);
+};
+
+}  // namespace varlo
+
+#endif
