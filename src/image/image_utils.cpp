@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "image/image_draw_utils.h"
 #include "image/png_loader.h"
@@ -131,9 +132,11 @@ bool ImageUtils::testMinus(const Segment &segment, int capHeight) {
 
 bool ImageUtils::testSlashLine(const Segment &segment, double *angle, double thickness) {
   const double w = segment.getWidth(), h = segment.getHeight();
-  Image thinned;
+  Image thinned, second;
   thinnedCopy(segment, thinned);
-  double before = thinned.density();
+  // Thinning is the costly part and gives the same picture twice: keep it for the second test.
+  second.copy(thinned);
+  const double before = thinned.density();
   // The band around the diagonal from the top-left to the bottom-right corner.
   const double theta = std::atan2(h, w) + kPi / 2;
   ImageDrawUtils::putLine(thinned, theta, 0, thickness, kPaper);
@@ -142,8 +145,7 @@ bool ImageUtils::testSlashLine(const Segment &segment, double *angle, double thi
     return true;
   }
   // The band around the diagonal from the bottom-left to the top-right corner.
-  thinnedCopy(segment, thinned);
-  before = thinned.density();
+  std::swap(thinned, second);
   const double mirrored = -theta;
   ImageDrawUtils::putLine(thinned, mirrored, std::cos(mirrored) * w, thickness, kPaper);
   if (angle != nullptr) *angle = mirrored;

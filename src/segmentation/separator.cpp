@@ -1,6 +1,7 @@
 #include "segmentation/separator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <vector>
@@ -173,34 +174,51 @@ bool Separator::_testDoubleBondV(const Segment &segment) const {
   const double minRatio = settings["MinSymRatio"].doubleValue;
   const int maxDistance = settings["DoubleBondDist"].intValue;
 
+  if (maxDistance <= 0 || minRatio < 0) return false;
+
   // The page rows the segment spans, with the segment itself blanked out; rows that would lie
-  // outside the page stay paper.
+  // outside the page stay paper. Only the columns where a qualifying stroke can lie are cut out,
+  // with one margin column on each side: a stroke's left edge is less than maxDistance from the
+  // segment's, and its width is at most minRatio times the strip's height. A component that
+  // reaches a margin column starts too far left or is too wide, whatever lies beyond it, so it
+  // is skipped; every other component lies wholly inside. The answer is the one the whole width
+  // of the page would give, at a cost that does not grow with the page.
   const int pw = _img.getWidth(), sh = segment.getHeight();
   if (pw <= 0 || sh <= 0) return false;
-  Image strip(pw, sh);
+  const long long marginLeft = static_cast<long long>(segment.getX()) - maxDistance;
+  const long long marginRight = static_cast<long long>(segment.getX()) + maxDistance +
+                                static_cast<long long>(std::floor(minRatio * sh)) + 1;
+  const bool cutLeft = marginLeft >= 0, cutRight = marginRight <= pw - 1;
+  const int left = cutLeft ? static_cast<int>(marginLeft) : 0;
+  const int right = cutRight ? static_cast<int>(marginRight) : pw - 1;
+  if (right < left) return false;
+  const int sw = right - left + 1;
+  Image strip(sw, sh);
   for (int j = 0; j < sh; j++) {
     const int py = segment.getY() + j;
     if (py < 0 || py >= _img.getHeight()) continue;
-    std::copy(_img.pixels() + static_cast<size_t>(py) * pw,
-              _img.pixels() + static_cast<size_t>(py + 1) * pw,
-              strip.pixels() + static_cast<size_t>(j) * pw);
+    const unsigned char *row = _img.pixels() + static_cast<size_t>(py) * pw;
+    std::copy(row + left, row + right + 1, strip.pixels() + static_cast<size_t>(j) * sw);
   }
-  const int blankFrom = std::max(0, segment.getX());
-  const int blankTo = std::min(pw, segment.getX() + segment.getWidth());
+  const int blankFrom = std::max(left, segment.getX());
+  const int blankTo = std::min(right + 1, segment.getX() + segment.getWidth());
   for (int j = 0; j < sh; j++)
-    for (int x = blankFrom; x < blankTo; x++) strip[x + j * pw] = kPaper;
+    for (int x = blankFrom; x < blankTo; x++) strip[(x - left) + j * sw] = kPaper;
 
-  std::vector<unsigned char> visited(static_cast<size_t>(pw) * sh, 0);
+  std::vector<unsigned char> visited(static_cast<size_t>(sw) * sh, 0);
   for (int y = 0; y < sh; y++)
-    for (int x = 0; x < pw; x++) {
-      const int index = x + y * pw;
+    for (int x = 0; x < sw; x++) {
+      const int index = x + y * sw;
       if (strip[index] != kInk || visited[index] != 0) continue;
       Segment component;
       component.getX() = x;
       component.getY() = y;
       Segmentator::_walkSegment(strip, visited, &component, kWindow, kInk);
+      if ((cutLeft && component.getX() == 0) ||
+          (cutRight && component.getX() + component.getWidth() == sw))
+        continue;
       if (component.getRatio() <= minRatio &&
-          std::abs(component.getX() - segment.getX()) < maxDistance)
+          std::abs(component.getX() + left - segment.getX()) < maxDistance)
         return true;
     }
   return false;

@@ -324,6 +324,30 @@ TEST_F(SeparatorTest, ParallelStrokesCloserThanDoubleBondDistanceAreGraphics) {
   EXPECT_EQ(_symbols.size(), 6u);
 }
 
+TEST_F(SeparatorTest, StrokeJoinedToWideLineWorkIsNoDoubleBondPartner) {
+  // A stroke 19 px left of a tall narrow segment would make it a double bond, but it hangs from a
+  // long line that runs far to the left, so it belongs to a wide component and does not count.
+  std::vector<Shape> letters;
+  for (int i = 0; i < 4; i++) letters.push_back(letter(20 + 40 * i, 20, 20));
+  const Shape lone = bar(300, 150, 2, 20);
+  for (bool joined : {true, false}) {
+    SCOPED_TRACE(joined);
+    reset();
+    _page.clear();
+    _page.init(400, 300);
+    _page.fillWhite();
+    for (const Shape &s : letters) draw(_page, s);
+    draw(_page, lone);
+    draw(_page, bar(281, 151, 2, 20));
+    if (joined) draw(_page, bar(150, 169, 133, 2));
+    Segmentator::segmentate(_page, _segments.list(), 3, 0);
+    separate();
+    ASSERT_EQ(setting("CapitalHeight"), 20);
+    const bool loneIsSymbol = boxesOf(_symbols).count(boxOf(lone)) == 1;
+    EXPECT_EQ(loneIsSymbol, joined);
+  }
+}
+
 TEST(Separator, NeedsSelectedSession) {
   // A fresh thread has no session selected.
   Image page(10, 10);
