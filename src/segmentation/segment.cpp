@@ -1,5 +1,12 @@
 #include "segmentation/segment.h"
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "ocr/fourier_descriptors_extractor.h"
+#include "segmentation/segmentator.h"
+
 namespace varlo {
 
 Segment::Segment() : _x(0), _y(0), _ratio(-1), _density(-1) {}
@@ -63,6 +70,35 @@ void Segment::copy(const Segment &other) {
   _x = other._x;
   _y = other._y;
   _features = other._features;
+}
+
+void Segment::initFeatures(int count) const {
+  const size_t wanted = 2 * static_cast<size_t>(count > 0 ? count : 0);
+  if (_features.ready && _features.descriptors.size() >= wanted) return;
+  // Built aside and stored only when complete, so that a failure leaves the cache not ready.
+  SymbolFeatures features;
+  FourierDescriptorsExtractor::getDescriptors(this, count, features.descriptors);
+
+  // Holes: 8-connected paper regions whose boxes stay clear of the picture's border.
+  const int w = getWidth(), h = getHeight();
+  std::vector<unsigned char> visited(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      const int index = x + y * w;
+      if ((*this)[index] != 255 || visited[index] != 0) continue;
+      Segment hole;
+      hole.getX() = x;
+      hole.getY() = y;
+      Segmentator::_walkSegment(*this, visited, &hole, 3, 255);
+      if (hole.getX() == 0 || hole.getY() == 0 || hole.getX() + hole.getWidth() == w ||
+          hole.getY() + hole.getHeight() == h)
+        continue;
+      features.innerContours.emplace_back();
+      FourierDescriptorsExtractor::getDescriptors(&hole, count, features.innerContours.back());
+    }
+  features.innerContoursCount = static_cast<int>(features.innerContours.size());
+  features.ready = true;
+  _features = std::move(features);
 }
 
 }  // namespace varlo

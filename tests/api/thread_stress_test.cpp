@@ -12,6 +12,20 @@
 
 namespace {
 
+// Sanitizers hold freed memory back on purpose, so the peak grows under them whatever the
+// library does; there the leak checker watches memory instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasurePeak = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kMeasurePeak = false;
+#else
+constexpr bool kMeasurePeak = true;
+#endif
+#else
+constexpr bool kMeasurePeak = true;
+#endif
+
 const char *const kDrawings[] = {
     "examples/phenylacetylene.png",
     "tests/data/separation/hydroxypyridine4.png",
@@ -88,6 +102,8 @@ TEST(ThreadStress, ManySessionsOnManyThreadsMatchTheSingleThreadResults) {
   EXPECT_EQ(mismatches.load(), 0);
   // Memory stays flat once every session has run: the peak may move by allocator noise only,
   // not by a share of every one of the 200 recognitions that follow.
-  long growth = maxResidentKilobytes() - afterWarmUp.load();
-  EXPECT_LT(growth, 16 * 1024) << "peak resident memory grew by " << growth << " kB";
+  if (kMeasurePeak) {
+    long growth = maxResidentKilobytes() - afterWarmUp.load();
+    EXPECT_LT(growth, 16 * 1024) << "peak resident memory grew by " << growth << " kB";
+  }
 }
