@@ -141,7 +141,21 @@ class Skeleton {
   // and by the bond makers.
   void _reconnectBonds(const Vertex &from, const Vertex &to);
 
+  // The clean-up after graph extraction: joins close ends, removes vertices that cut a straight
+  // line in two, recomputes the average bond length, turns parallel lines into double and
+  // triple bonds, and publishes the average (as recomputed before the multiple bonds were made)
+  // as "AvgBondLength".
+  void modifyGraph();
+
  private:
+  // Single-linkage clustering of the vertices with the threshold "AddVertexEps"; every cluster
+  // becomes one vertex at its centroid.
+  void _joinVertices();
+  // Removes vertices of degree 2 whose two bonds continue each other.
+  void _repairBroken();
+  // The multiple-bond search.
+  void _findMultiple();
+
   struct VertexProperty {
     Vec2d position;
     std::uint64_t serial = 0;
@@ -168,6 +182,9 @@ class Skeleton {
 
   SkeletonGraph _g;
   double _avgBondLength;
+  // Angular tolerance for parallel and straight lines, from "ParLinesEps" at the start of the
+  // clean-up.
+  double _parLinesEps;
   std::uint64_t _nextSerial;
 };
 

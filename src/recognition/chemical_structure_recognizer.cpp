@@ -11,6 +11,7 @@
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "segmentation/separator.h"
+#include "vector/graph_extractor.h"
 
 namespace varlo {
 
@@ -129,6 +130,11 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
     saveLayer(symbols.list(), working, "output/letters.png");
     saveLayer(graphics.list(), working, "output/graphics.png");
   }
+
+  // The bond graph of the line work.
+  log.mark();
+  GraphExtractor::extract(graphics.list(), molecule.getSkeleton());
+  log.print(true, "Extracting molecular graph");
 
   log.print(false, "Compound recognized with #%i config", settings["CfgNumber"].intValue + 1);
   symbols.deleteAll();

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/session_manager.h"
+#include "graph/skeleton.h"
+#include "support/session_fixture.h"
+
+namespace varlo {
+namespace {
+
+double meanBondLength(const Skeleton &s) {
+  double sum = 0;
+  for (const Skeleton::Edge &e : s.getEdges()) sum += s.getBondInfo(e).length;
+  return sum / s.getEdgesCount();
+}
+
+// The vertex at a position, or a null handle.
+Skeleton::Vertex vertexAt(const Skeleton &s, Vec2d p) {
+  for (const Skeleton::Vertex &v : s.getVertices())
+    if (Vec2d::distance(s.getVertexPos(v), p) < 1e-9) return v;
+  return Skeleton::Vertex();
+}
+
+}  // namespace
+
+class SkeletonRepairTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    getSettings()["ParLinesEps"].doubleValue = 0.34;
+  }
+  void setJoinDistance(double eps) { getSettings()["AddVertexEps"].doubleValue = eps; }
+};
+
+TEST_F(SkeletonRepairTest, ChainOfCloseVerticesJoinsAtItsCentroidInAnyOrder) {
+  // |PQ| and |QR| are below 5, |PR| is not; each has its own bond outwards.
+  const Vec2d near[3] = {Vec2d(0, 0), Vec2d(4, 0), Vec2d(8, 0)};
+  const Vec2d far[3] = {Vec2d(-40, -40), Vec2d(4, 60), Vec2d(50, -30)};
+  const int orders[][3] = {{0, 1, 2}, {0, 2, 1}, {2, 0, 1}, {1, 2, 0}};
+  for (const auto &order : orders) {
+    SCOPED_TRACE(order[0] * 100 + order[1] * 10 + order[2]);
+    Skeleton s;
+    for (int i : order) s.addBond(far[i], near[i], SINGLE);
+    setJoinDistance(5);
+    s.modifyGraph();
+    EXPECT_EQ(s.getVerticesCount(), 4);
+    EXPECT_EQ(s.getEdgesCount(), 3);
+    const Skeleton::Vertex joined = s.getVertices().back();
+    EXPECT_NEAR(s.getVertexPos(joined).x, 4, 1e-9);
+    EXPECT_NEAR(s.getVertexPos(joined).y, 0, 1e-9);
+    EXPECT_EQ(s.getDegree(joined), 3);
+  }
+}
+
+TEST_F(SkeletonRepairTest, VerticesExactlyTheThresholdApartStaySeparate) {
+  Skeleton s;
+  s.addBond(Vec2d(-40, -40), Vec2d(0, 0), SINGLE);
+  s.addBond(Vec2d(5, 0), Vec2d(45, -40), SINGLE);
+  setJoinDistance(5);
+  s.modifyGraph();
+  EXPECT_EQ(s.getVerticesCount(), 4);
+  EXPECT_EQ(s.getEdgesCount(), 2);
+}
+
+TEST_F(SkeletonRepairTest, VertexNearTwoGroupsMergesThemBehindTheFirstGroup) {
+  // a and b are 8 apart; c lies 4 from each and comes last, so the merged group is a, c, b. The
+  // bonds of c and b to the same outside vertex collapse into one with the type of the first
+  // one moved: c's.
+  Skeleton s;
+  Skeleton::Vertex a = s.addVertex(Vec2d(-4, 0)), b = s.addVertex(Vec2d(4, 0));
+  Skeleton::Vertex c = s.addVertex(Vec2d(0, 0)), x = s.addVertex(Vec2d(0, 50));
+  s.addBond(b, x, DOUBLE);
+  s.addBond(c, x, TRIPLE);
+  s.addBond(s.addVertex(Vec2d(-50, -20)), a, SINGLE);
+  setJoinDistance(5);
+  s.modifyGraph();
+
+  EXPECT_EQ(s.getVerticesCount(), 3);
+  ASSERT_EQ(s.getDegree(x), 1);
+  const Skeleton::Edge toX = s.getIncidentEdges(x)[0];
+  EXPECT_EQ(s.getBondType(toX), TRIPLE);
+  // Moved bonds run from the outside vertex to the joined one.
+  EXPECT_EQ(s.getBondBegin(toX), x);
+  EXPECT_NEAR(s.getVertexPos(s.getBondEnd(toX)).x, 0, 1e-9);
+}
+
+TEST_F(SkeletonRepairTest, BondBetweenJoinedEndsVanishes) {
+  Skeleton s;
+  Skeleton::Vertex p = s.addVertex(Vec2d(0, 0)), q = s.addVertex(Vec2d(3, 0));
+  Skeleton::Vertex shared = s.addVertex(Vec2d(0, 60));
+  s.addBond(p, q, SINGLE);
+  s.addBond(p, s.addVertex(Vec2d(-50, -20)), SINGLE);
+  s.addBond(q, s.addVertex(Vec2d(50, -20)), SINGLE);
+  s.addBond(p, shared, SINGLE);
+  s.addBond(q, shared, SINGLE);
+  setJoinDistance(5);
+  s.modifyGraph();
+
+  EXPECT_EQ(s.getVerticesCount(), 4);
+  EXPECT_EQ(s.getEdgesCount(), 3);
+  EXPECT_EQ(s.getDegree(s.getVertices().back()), 3);
+  EXPECT_EQ(s.getDegree(shared), 1);
+}
+
+TEST_F(SkeletonRepairTest, MiddleVertexOfAStraightLineIsRemovedOnlyNextToALongPiece) {
+  // The average bond length comes out at 40 with the two filler bonds, so pieces of 26 px and
+  // more are long, and pieces below 16 px make the straightness test twice as tolerant.
+  struct Case {
+    const char *name;
+    double la, lb, bend;
+    bool repaired;
+  };
+  const Case cases[] = {
+      {"30 and 10, straight", 30, 10, 0, true},      {"30 and 10, bent by 0.5", 30, 10, 0.5, true},
+      {"20 and 20, straight", 20, 20, 0, false},     {"30 and 30, bent by 0.5", 30, 30, 0.5, false},
+      {"30 and 30, bent by 0.3", 30, 30, 0.3, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Skeleton s;
+    const Vec2d a(-c.la, 0), v(0, 0);
+    const Vec2d b(c.lb * std::cos(c.bend), c.lb * std::sin(c.bend));
+    s.addBond(a, v, SINGLE);
+    s.addBond(v, b, SINGLE);
+    const double filler = (160 - c.la - c.lb) / 2;
+    s.addBond(Vec2d(0, 100), Vec2d(0, 100 + filler), SINGLE);
+    s.addBond(Vec2d(200, 0), Vec2d(200 + filler / std::sqrt(2.0), filler / std::sqrt(2.0)), SINGLE);
+    setJoinDistance(1);
+    s.modifyGraph();
+
+    EXPECT_EQ(s.getEdgesCount(), c.repaired ? 3 : 4);
+    const Skeleton::Vertex end = vertexAt(s, a), other = vertexAt(s, b);
+    ASSERT_FALSE(end.isNull());
+    ASSERT_FALSE(other.isNull());
+    EXPECT_EQ(vertexAt(s, v).isNull(), c.repaired);
+    if (c.repaired) {
+      // The longer piece is stretched over the gap, running from its far end.
+      const Skeleton::Edge stretched = s.findEdge(end, other);
+      ASSERT_FALSE(stretched.isNull());
+      EXPECT_EQ(s.getBondBegin(stretched), end);
+    }
+    // Published after the repair.
+    EXPECT_DOUBLE_EQ(getSettings()["AvgBondLength"].doubleValue, meanBondLength(s));
+  }
+}
+
+TEST_F(SkeletonRepairTest, GraphWithoutBondsPublishesTheInitialAverage) {
+  Skeleton s;
+  s.setInitialAvgBondLength(33);
+  s.addVertex(Vec2d(0, 0));
+  s.addVertex(Vec2d(100, 0));
+  getSettings().set<double>("AvgBondLength", 99);
+  s.modifyGraph();
+  EXPECT_EQ(s.getVerticesCount(), 2);
+  EXPECT_DOUBLE_EQ(getSettings()["AvgBondLength"].doubleValue, 33);
+  EXPECT_DOUBLE_EQ(s.getAvgBondLength(), 33);
+}
+
+}  // namespace varlo

@@ -1,0 +1,43 @@
+#ifndef VARLO_GRAPH_DOUBLE_BOND_MAKER_H
+#define VARLO_GRAPH_DOUBLE_BOND_MAKER_H
+
+#include "graph/bond_maker_result.h"
+#include "graph/skeleton.h"
+#include "vector/vec2d.h"
+
+namespace varlo {
+
+// Rewrites a pair of parallel single bonds, found by the multiple-bond search, into one DOUBLE
+// bond. Lines of similar length become one bond; a long line beside a short one is split, and
+// the pieces that stick out are handed back as single bonds.
+class DoubleBondMaker {
+ public:
+  explicit DoubleBondMaker(Skeleton &skeleton);
+  virtual ~DoubleBondMaker();
+  DoubleBondMaker(const DoubleBondMaker &) = delete;
+  DoubleBondMaker &operator=(const DoubleBondMaker &) = delete;
+
+  // The pair holds the longer line first. A pair whose lines an earlier call consumed is
+  // answered with its surviving lines, or with nothing, and the graph is left as it is.
+  BondMakerResult operator()(const EdgePair &pair);
+
+ private:
+  BondMakerResult _validateVertices() const;
+  // Cuts the links between two line ends that would become one atom.
+  void _disconnect(const Skeleton::Vertex &a, const Skeleton::Vertex &b);
+  bool _isPairEdge(const Skeleton::Edge &edge) const;
+  BondMakerResult _simple();
+  BondMakerResult _hard();
+
+  const Skeleton::Edge _empty;
+  Skeleton::Edge _first, _second;
+  Bond _bond1, _bond2;
+  Skeleton::Vertex _v1b, _v1e, _v2b, _v2e;
+  Vec2d _p1b, _p1e, _p2b, _p2e;
+  Skeleton &_skeleton;
+  double _avgBondLength;
+};
+
+}  // namespace varlo
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef VARLO_GRAPH_MULTIPLE_BOND_CHECKER_H
+#define VARLO_GRAPH_MULTIPLE_BOND_CHECKER_H
+
+#include "graph/bond_maker_result.h"
+#include "graph/skeleton.h"
+#include "vector/vec2d.h"
+
+namespace varlo {
+
+// The geometric tests of the multiple-bond search: do two single bonds look like the two lines
+// of one double bond, and does a third complete them to a triple bond? Built for one search; it
+// reads the average bond length and "ParLinesEps" when it is built.
+class MultipleBondChecker {
+ public:
+  explicit MultipleBondChecker(const Skeleton &skeleton);
+
+  bool checkDouble(const Skeleton::Edge &first, const Skeleton::Edge &second);
+  // Extends the pair of the last successful checkDouble; call it only right after one.
+  bool checkTriple(const Skeleton::Edge &third);
+
+ private:
+  const Skeleton &_skeleton;
+  Skeleton::Edge _first, _second, _third;
+  Skeleton::Vertex _v1b, _v1e, _v2b, _v2e, _v3b, _v3e;
+  Vec2d _p1b, _p1e, _p2b, _p2e, _p3b, _p3e;
+  Bond _bond1, _bond2, _bond3;
+  double _gapFactor;
+  double _avgBondLength;
+  double _parLinesEps;
+};
+
+// Orders candidate pairs longest first, by the mean length of their two lines.
+class DoubleBondComparator {
+ public:
+  explicit DoubleBondComparator(const Skeleton &skeleton) : _skeleton(skeleton) {}
+
+  bool operator()(const EdgePair &a, const EdgePair &b) const;
+
+ private:
+  const Skeleton &_skeleton;
+};
+
+}  // namespace varlo
+
+#endif

@@ -1,0 +1,25 @@
+#ifndef VARLO_VECTOR_GRAPH_EXTRACTOR_H
+#define VARLO_VECTOR_GRAPH_EXTRACTOR_H
+
+#include "graph/skeleton.h"
+#include "image/image.h"
+#include "segmentation/segment.h"
+
+namespace varlo {
+
+// Turns the bond drawing into the skeleton graph: every straight line piece becomes a single
+// bond, and the skeleton's clean-up then joins ends, repairs broken lines and finds multiple
+// bonds. Has no state.
+class GraphExtractor {
+ public:
+  // Draws the segments into a fresh page (10 pixels of margin beyond the farthest segment) and
+  // extracts from it.
+  static void extract(const SegmentDeque &segments, Skeleton &skeleton);
+  // Extracts from a drawing of ink 0 on paper 255. Without any line piece the skeleton is left
+  // unchanged, but its average bond length is still published as "AvgBondLength".
+  static void extract(const Image &image, Skeleton &skeleton);
+};
+
+}  // namespace varlo
+
+#endif
