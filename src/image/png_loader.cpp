@@ -59,6 +59,16 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
+// libpng sizes the buffer of an ancillary chunk by the chunk's own length field before reading
+// it, so a few bytes claiming a 2 GiB text chunk would cost a 2 GiB allocation. Refusing large
+// blocks makes libpng skip such a chunk (and fail on a truncated file) instead.
+png_voidp limitedMalloc(png_structp, png_alloc_size_t size) {
+  if (size > kMaxChunkBytes) return nullptr;
+  return std::malloc(size);
+}
+
+void plainFree(png_structp, png_voidp block) { std::free(block); }
+
 void readBytes(png_structp png, png_bytep data, png_size_t length) {
   ReadState *state = static_cast<ReadState *>(png_get_io_ptr(png));
   bool failed = false;
@@ -88,8 +98,8 @@ void readBytes(png_structp png, png_bytep data, png_size_t length) {
 enum class DecodeResult { Ok, NoReadStruct, NoInfoStruct, Failed, TooLarge };
 
 DecodeResult decode(ReadState *state, Decoded *out) {
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, state, &onError, &onWarning);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state, &onError, &onWarning,
+                                             nullptr, &limitedMalloc, &plainFree);
   if (png == nullptr) return DecodeResult::NoReadStruct;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {

@@ -162,3 +162,24 @@ TEST(PngSaver, WriteFailureReachesTheCaller) {
     EXPECT_STREQ(e.what(), "Exception: Png error: LogicException: FileOutput isn't opened");
   }
 }
+
+// Each file claims an ancillary chunk of about 1.6 GB in a few bytes. The load fails on the
+// truncated data without allocating the claimed size (the sanitizer build runs with a cap on
+// single allocations, so an attempt fails this test there).
+TEST(PngLoader, ClaimedHugeChunksAreNotAllocated) {
+  const char *files[] = {"eXIf_chunk_length_1610612736.png", "itxt_chunk_length_1649100612.png",
+                         "pCAL_chunk_length_1610612736.png", "sCAL_chunk_length_1610612736.png",
+                         "sPLT_chunk_length_1610612736.png", "tEXt_chunk_length_1610612736.png",
+                         "zTXt_chunk_length_1610612736.png"};
+  for (const char *name : files) {
+    SCOPED_TRACE(name);
+    Image image;
+    try {
+      loadFile(std::string(VARLO_SOURCE_DIR) + "/tests/fuzz/crashers/png_loader_fuzzer/" + name,
+               image);
+      FAIL();
+    } catch (const Exception &e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Exception: Png error", 0), 0u) << e.what();
+    }
+  }
+}
