@@ -20,6 +20,13 @@ struct BondMakerResult {
   std::array<Skeleton::Edge, 2> edges;
 };
 
+// Redraws the long line from `begin` to `end`, whose own edge is already removed, as a bond of
+// `type` along `stretch` (the shorter lines' projection onto it) plus a single bond for each end
+// that sticks out beyond the stretch. Those single bonds are the result, in begin-to-end order.
+BondMakerResult splitLongLine(Skeleton &skeleton, const Skeleton::Vertex &begin,
+                              const Skeleton::Vertex &end, const std::pair<Vec2d, Vec2d> &stretch,
+                              bool outAtBegin, bool outAtEnd, BondType type);
+
 }  // namespace varlo
 
 #endif

@@ -155,28 +155,9 @@ BondMakerResult DoubleBondMaker::_hard() {
   if (_v2e != _v1e) _skeleton.removeVertex(_v2e);
 
   const double w = kOverhangFactor * _avgBondLength;
-  BondMakerResult result;
-  if (overhangB > w && overhangE > w) {
-    const Skeleton::Vertex nb = _skeleton.addVertex(q.first);
-    const Skeleton::Vertex ne = _skeleton.addVertex(q.second);
-    result.edges[0] = _skeleton.addBond(_v1b, nb, SINGLE);
-    _skeleton.addBond(nb, ne, DOUBLE);
-    result.edges[1] = _skeleton.addBond(ne, _v1e, SINGLE);
-    result.count = 2;
-  } else if (overhangB > w) {
-    const Skeleton::Vertex nb = _skeleton.addVertex(q.first);
-    result.edges[0] = _skeleton.addBond(_v1b, nb, SINGLE);
-    _skeleton.addBond(nb, _v1e, DOUBLE);
-    result.count = 1;
-  } else if (overhangE > w) {
-    const Skeleton::Vertex ne = _skeleton.addVertex(q.second);
-    _skeleton.addBond(_v1b, ne, DOUBLE);
-    result.edges[0] = _skeleton.addBond(ne, _v1e, SINGLE);
-    result.count = 1;
-  } else {
+  if (overhangB <= w && overhangE <= w)
     throw LogicException("DoubleBondMake::_hard:%d", kHardFailureCode);
-  }
-  return result;
+  return splitLongLine(_skeleton, _v1b, _v1e, q, overhangB > w, overhangE > w, DOUBLE);
 }
 
 }  // namespace varlo

@@ -92,24 +92,7 @@ BondMakerResult TripleBondMaker::operator()(const EdgeTriple &triple) {
   BondMakerResult result;
   if (overhangB > w || overhangE > w) {
     removal = {_v2b, _v2e, _v3b, _v3e};
-    if (overhangB > w && overhangE > w) {
-      const Skeleton::Vertex nb = _skeleton.addVertex(q.first);
-      const Skeleton::Vertex ne = _skeleton.addVertex(q.second);
-      result.edges[0] = _skeleton.addBond(_v1b, nb, SINGLE);
-      _skeleton.addBond(nb, ne, TRIPLE);
-      result.edges[1] = _skeleton.addBond(ne, _v1e, SINGLE);
-      result.count = 2;
-    } else if (overhangB > w) {
-      const Skeleton::Vertex nb = _skeleton.addVertex(q.first);
-      result.edges[0] = _skeleton.addBond(_v1b, nb, SINGLE);
-      _skeleton.addBond(nb, _v1e, TRIPLE);
-      result.count = 1;
-    } else {
-      const Skeleton::Vertex ne = _skeleton.addVertex(q.second);
-      _skeleton.addBond(_v1b, ne, TRIPLE);
-      result.edges[0] = _skeleton.addBond(ne, _v1e, SINGLE);
-      result.count = 1;
-    }
+    result = splitLongLine(_skeleton, _v1b, _v1e, q, overhangB > w, overhangE > w, TRIPLE);
   } else {
     const Vec2d mb = meanOf(p1b, p2b, p3b), me = meanOf(p1e, p2e, p3e);
     const Skeleton::Vertex nb = _skeleton.addVertex(mb);
