@@ -45,8 +45,9 @@ Page specks(int size) {
   Page page(static_cast<size_t>(size) * size, 255);
   for (int y = 4; y < size - 4; y += 12)
     for (int x = 4; x < size - 4; x += 12)
-      fillRect(page, size, x + static_cast<int>(nextRandom() % 5), y + static_cast<int>(nextRandom() % 5),
-               1 + static_cast<int>(nextRandom() % 3), 1 + static_cast<int>(nextRandom() % 3));
+      fillRect(page, size, x + static_cast<int>(nextRandom() % 5),
+               y + static_cast<int>(nextRandom() % 5), 1 + static_cast<int>(nextRandom() % 3),
+               1 + static_cast<int>(nextRandom() % 3));
   return page;
 }
 
@@ -113,9 +114,10 @@ int main(int argc, char **argv) {
     rusage usage;
     wait4(child, &status, 0, &usage);
     gettimeofday(&end, nullptr);
-    std::printf("%-14s %5dx%-5d %10.2f %14.1f  %s\n", kind.name, size, size,
-                seconds(end) - seconds(start), usage.ru_maxrss / 1024.0,
-                WIFEXITED(status) ? (WEXITSTATUS(status) == 0 ? "recognised" : "failed") : "crashed");
+    std::printf(
+        "%-14s %5dx%-5d %10.2f %14.1f  %s\n", kind.name, size, size, seconds(end) - seconds(start),
+        usage.ru_maxrss / 1024.0,
+        WIFEXITED(status) ? (WEXITSTATUS(status) == 0 ? "recognised" : "failed") : "crashed");
   }
   return 0;
 }

@@ -30,17 +30,17 @@ void Exception::_prepare(const char *format, va_list arguments) {
                  arguments);
 }
 
-#define VARLO_DEFINE_EXCEPTION(Name, Base, Kind)  \
-  Name::Name() : Base() {                         \
-    _kind = Kind;                                 \
-    _setDefaultMessage();                         \
-  }                                               \
-  Name::Name(const char *format, ...) : Base() {  \
-    _kind = Kind;                                 \
-    va_list arguments;                            \
-    va_start(arguments, format);                  \
-    _prepare(format, arguments);                  \
-    va_end(arguments);                            \
+#define VARLO_DEFINE_EXCEPTION(Name, Base, Kind) \
+  Name::Name() : Base() {                        \
+    _kind = Kind;                                \
+    _setDefaultMessage();                        \
+  }                                              \
+  Name::Name(const char *format, ...) : Base() { \
+    _kind = Kind;                                \
+    va_list arguments;                           \
+    va_start(arguments, format);                 \
+    _prepare(format, arguments);                 \
+    va_end(arguments);                           \
   }
 
 VARLO_DEFINE_EXCEPTION(LogicException, Exception, "Logic")

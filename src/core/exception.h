@@ -37,10 +37,10 @@ class Exception : public std::exception {
   const char *_kind;
 };
 
-#define VARLO_DECLARE_EXCEPTION(Name, Base)                  \
-  class Name : public Base {                                 \
-   public:                                                   \
-    Name();                                                  \
+#define VARLO_DECLARE_EXCEPTION(Name, Base)                    \
+  class Name : public Base {                                   \
+   public:                                                     \
+    Name();                                                    \
     explicit Name(const char *format, ...) VARLO_PRINTF(2, 3); \
   };
 

@@ -42,9 +42,12 @@ void Log::print(bool popMark, const char *format, ...) {
 
 uint64_t Log::_getTime() {
   auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-double Log::_toSeconds(uint64_t microseconds) { return static_cast<double>(microseconds) / 1000000.0; }
+double Log::_toSeconds(uint64_t microseconds) {
+  return static_cast<double>(microseconds) / 1000000.0;
+}
 
 }  // namespace varlo

@@ -15,6 +15,7 @@ struct ConfigKey {
   Kind kind;
 };
 
+// clang-format off
 // In the order in which `initConfig` writes them.
 constexpr ConfigKey kConfigKeys[kConfigKeysCount] = {
     {"CfgNumber", Kind::Int},         {"CapHeightErr", Kind::Double},
@@ -49,6 +50,7 @@ constexpr ConfigValue kConfigs[RecognitionSettings::kConfigsCount][kConfigKeysCo
      {0.34, nullptr}, {40, nullptr}, {0.3, nullptr}, {0.34, nullptr}, {5.2, nullptr},
      {0.1, nullptr}, {0, nullptr}},
 };
+// clang-format on
 
 }  // namespace
 

@@ -6,15 +6,16 @@ namespace varlo {
 
 namespace {
 
-constexpr int gauss_kernel[25] = {1,  4,  7,  4,  1,  4,  16, 26, 16, 4, 7, 26, 41,
-                                  26, 7,  4,  16, 26, 16, 4,  1,  4,  7, 4, 1};
+constexpr int gauss_kernel[25] = {1,  4, 7, 4,  1,  4,  16, 26, 16, 4, 7, 26, 41,
+                                  26, 7, 4, 16, 26, 16, 4,  1,  4,  7, 4, 1};
 constexpr int sharp_kernel[9] = {-1, -1, -1, -1, 11, -1, -1, -1, -1};
 constexpr int sobel_kernel_x[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
 constexpr int sobel_kernel_y[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
 
 }  // namespace
 
-Convolver::Convolver(Image &image) : Filter(image), _kernelWidth(0), _kernelHeight(0), _scale(1.0) {}
+Convolver::Convolver(Image &image)
+    : Filter(image), _kernelWidth(0), _kernelHeight(0), _scale(1.0) {}
 
 Convolver::~Convolver() = default;
 
@@ -58,8 +59,7 @@ void Convolver::apply() {
       // before the truncation: left in extended precision, a uniform 255 would come out as 254.
       volatile double value = sum * _scale;
       double v = value;
-      p[static_cast<size_t>(y) * w + x] =
-          v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
+      p[static_cast<size_t>(y) * w + x] = v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
     }
 }
 

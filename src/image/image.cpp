@@ -133,7 +133,8 @@ void Image::splitVert(int x, Image &left, Image &right) const {
   if (rest > 0) {
     right.init(rest, _height);
     for (int y = 0; y < _height; y++)
-      std::memcpy(&right._pixels[y * rest], &_pixels[y * _width + split], static_cast<size_t>(rest));
+      std::memcpy(&right._pixels[y * rest], &_pixels[y * _width + split],
+                  static_cast<size_t>(rest));
   }
 }
 

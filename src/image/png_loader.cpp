@@ -47,9 +47,7 @@ struct Decoded {
   int bitDepth;
 };
 
-void copyText(char *target, const char *text) {
-  std::snprintf(target, kErrorTextSize, "%s", text);
-}
+void copyText(char *target, const char *text) { std::snprintf(target, kErrorTextSize, "%s", text); }
 
 void onError(png_structp png, png_const_charp message) {
   ReadState *state = static_cast<ReadState *>(png_get_error_ptr(png));
@@ -124,7 +122,8 @@ DecodeResult decode(ReadState *state, Decoded *out) {
   png_uint_32 width = png_get_image_width(png, info);
   png_uint_32 height = png_get_image_height(png, info);
   if (width == 0 || height == 0 ||
-      static_cast<unsigned long long>(width) * height > static_cast<unsigned long long>(Image::kMaxPixels)) {
+      static_cast<unsigned long long>(width) * height >
+          static_cast<unsigned long long>(Image::kMaxPixels)) {
     std::snprintf(state->error, kErrorTextSize, "%lu x %lu", static_cast<unsigned long>(width),
                   static_cast<unsigned long>(height));
     result = DecodeResult::TooLarge;
@@ -162,7 +161,8 @@ DecodeResult decode(ReadState *state, Decoded *out) {
 }
 
 unsigned char luma(double r, double g, double b) {
-  return static_cast<unsigned char>(static_cast<double>(kRed) * r + static_cast<double>(kGreen) * g +
+  return static_cast<unsigned char>(static_cast<double>(kRed) * r +
+                                    static_cast<double>(kGreen) * g +
                                     static_cast<double>(kBlue) * b);
 }
 
@@ -236,8 +236,10 @@ void PngLoader::loadImage(Image &image) {
     case DecodeResult::NoInfoStruct:
       throw Exception("Error creating png info struct");
     case DecodeResult::TooLarge:
-      throw Exception("Png error: image of %s pixels is empty or larger than the limit of %lld "
-                      "pixels", state.error, Image::kMaxPixels);
+      throw Exception(
+          "Png error: image of %s pixels is empty or larger than the limit of %lld "
+          "pixels",
+          state.error, Image::kMaxPixels);
     case DecodeResult::Failed:
       throw Exception("Png error: %s", state.error);
   }

@@ -23,9 +23,7 @@ struct WriteState {
   bool streamFailed;
 };
 
-void copyText(char *target, const char *text) {
-  std::snprintf(target, kErrorTextSize, "%s", text);
-}
+void copyText(char *target, const char *text) { std::snprintf(target, kErrorTextSize, "%s", text); }
 
 void onError(png_structp png, png_const_charp message) {
   WriteState *state = static_cast<WriteState *>(png_get_error_ptr(png));
@@ -84,7 +82,8 @@ EncodeResult encode(WriteState *state, const Image &image) {
   const unsigned char *pixels = image.pixels();
   for (png_uint_32 y = 0; y < height; y++) {
     const unsigned char *source = pixels + static_cast<size_t>(y) * width;
-    for (png_uint_32 x = 0; x < width; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = source[x];
+    for (png_uint_32 x = 0; x < width; x++)
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = source[x];
     png_write_row(png, row);
   }
   png_write_end(png, info);

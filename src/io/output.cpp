@@ -36,9 +36,7 @@ void Output::writeBinaryInt(int value) { writeLittleEndian<uint32_t>(*this, valu
 
 void Output::writeDouble(double value) { writeLittleEndian<uint64_t>(*this, value); }
 
-void Output::writeString(const char *text) {
-  write(text, static_cast<int>(std::strlen(text)));
-}
+void Output::writeString(const char *text) { write(text, static_cast<int>(std::strlen(text))); }
 
 void Output::writeString(const std::string &text) {
   write(text.data(), static_cast<int>(text.size()));
@@ -49,7 +47,9 @@ void Output::writeStringCR(const char *text) {
   writeCR();
 }
 
-void Output::writeStringZ(const char *text) { write(text, static_cast<int>(std::strlen(text)) + 1); }
+void Output::writeStringZ(const char *text) {
+  write(text, static_cast<int>(std::strlen(text)) + 1);
+}
 
 void Output::skip(int count) { seek(count, SEEK_CUR); }
 

@@ -184,7 +184,8 @@ int Scanner::readInt1() {
     collected.push_back(c);
   }
   int value;
-  if (!parseInt(collected, value)) throw IOException("readInt(): error parsing %s", collected.c_str());
+  if (!parseInt(collected, value))
+    throw IOException("readInt(): error parsing %s", collected.c_str());
   return value;
 }
 
@@ -194,7 +195,8 @@ int Scanner::readInt() {
   if (isSignOrDigit(c)) collected.push_back(c);
   while (isDigit(lookNext())) collected.push_back(readChar());
   int value;
-  if (!parseInt(collected, value)) throw IOException("readInt(): error parsing %s", collected.c_str());
+  if (!parseInt(collected, value))
+    throw IOException("readInt(): error parsing %s", collected.c_str());
   return value;
 }
 
@@ -224,7 +226,8 @@ bool Scanner::tryReadDouble(double &value) {
   return false;
 }
 
-FileScanner::FileScanner(const std::string &path) : _file(std::fopen(path.c_str(), "rb")), _length(0) {
+FileScanner::FileScanner(const std::string &path)
+    : _file(std::fopen(path.c_str(), "rb")), _length(0) {
   if (_file == nullptr) throw FileNotFoundException("can't open file %s", path.c_str());
   long size = -1;
   if (std::fseek(_file, 0, SEEK_END) == 0) size = std::ftell(_file);

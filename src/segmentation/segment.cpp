@@ -31,9 +31,7 @@ double Segment::getDensity() const {
   return _density;
 }
 
-Vec2d Segment::getCenter() const {
-  return Vec2d(_x + getWidth() / 2, _y + getHeight() / 2);
-}
+Vec2d Segment::getCenter() const { return Vec2d(_x + getWidth() / 2, _y + getHeight() / 2); }
 
 Rectangle Segment::getRectangle() const { return Rectangle(_x, _y, getWidth(), getHeight()); }
 

@@ -44,7 +44,8 @@ int main(int argc, char **argv) {
     check(varloRecognize() == 1, "example page recognised");
     check(varloSaveMolToBuffer(&molfile, &length) == 1, "molfile saved to memory");
     check(molfile != NULL && length > 0 && molfile[length - 1] == '\0', "buffer zero-terminated");
-    check(molfile != NULL && strstr(molfile, "M  V30 BEGIN CTAB") != NULL, "buffer holds a molfile");
+    check(molfile != NULL && strstr(molfile, "M  V30 BEGIN CTAB") != NULL,
+          "buffer holds a molfile");
     varloFreeMolBuffer(molfile);
   }
   varloFreeMolBuffer(NULL);

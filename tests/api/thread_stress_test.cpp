@@ -33,11 +33,14 @@ const char *const kDrawings[] = {
     "tests/data/png/interlaced.png",
 };
 
-std::string sourcePath(const char *relative) { return std::string(VARLO_SOURCE_DIR) + "/" + relative; }
+std::string sourcePath(const char *relative) {
+  return std::string(VARLO_SOURCE_DIR) + "/" + relative;
+}
 
 // The molfile of one recognition on the calling thread's own session, header time stamp dropped.
 std::string recognise(const std::string &path) {
-  if (!varloLoadPngImageFromFile(path.c_str())) return std::string("load failed: ") + varloGetLastError();
+  if (!varloLoadPngImageFromFile(path.c_str()))
+    return std::string("load failed: ") + varloGetLastError();
   if (!varloRecognize()) return std::string("recognition failed: ") + varloGetLastError();
   char *buffer = nullptr;
   int length = 0;

@@ -10,8 +10,7 @@ TEST(Exception, FormattedTextJoinsKindWordAndMessage) {
   EXPECT_STREQ(LogicException("Invalid config number").what(),
                "LogicException: Invalid config number");
   EXPECT_STREQ(Exception("plain %d", 5).what(), "Exception: plain 5");
-  EXPECT_STREQ(InvalidNameException("Name %s\n", "Key").what(),
-               "InvalidNameException: Name Key\n");
+  EXPECT_STREQ(InvalidNameException("Name %s\n", "Key").what(), "InvalidNameException: Name Key\n");
   EXPECT_STREQ(NoResultException("caused by: %s", "inner").what(),
                "NoResultException: caused by: inner");
 }

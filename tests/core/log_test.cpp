@@ -38,7 +38,8 @@ TEST_F(LogTest, PopMarkAppendsTheBracketedDuration) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   log.print(true, "stage %d", 1);
   ASSERT_EQ(gLines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(gLines[0], std::regex(R"(\[\d+\.\d{6}\]   stage 1 \(0\.5\d{5}\)\n)")))
+  EXPECT_TRUE(
+      std::regex_match(gLines[0], std::regex(R"(\[\d+\.\d{6}\]   stage 1 \(0\.5\d{5}\)\n)")))
       << gLines[0];
 }
 

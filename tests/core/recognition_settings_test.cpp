@@ -24,8 +24,8 @@ TEST(RecognitionSettings, EveryConfigurationWritesItsColumn) {
     double suspSegDensity, parLinesEps, addVertexEps, sameLineEps;
   };
   const Row rows[] = {
-      {0, 0.85, 200, "none", 0.2, 0.34, 5.2, 0.08},  {1, 0.87, 220, "blur", 0.3, 0.34, 5.2, 0.11},
-      {2, 0.78, 200, "sharp", 0.3, 0.4, 5.8, 0.13},  {3, 0.85, 150, "none", 0.25, 0.44, 5.2, 0.1},
+      {0, 0.85, 200, "none", 0.2, 0.34, 5.2, 0.08}, {1, 0.87, 220, "blur", 0.3, 0.34, 5.2, 0.11},
+      {2, 0.78, 200, "sharp", 0.3, 0.4, 5.8, 0.13}, {3, 0.85, 150, "none", 0.25, 0.44, 5.2, 0.1},
       {4, 0.82, 150, "blur", 0.3, 0.34, 5.2, 0.1},
   };
   RecognitionSettings s;

@@ -47,10 +47,10 @@ std::string fileBytes(const std::string &path) {
 
 // Every layout loads to the grey values its generator computed independently.
 TEST(PngLoader, EveryLayoutLoadsToItsGreyValues) {
-  const char *layouts[] = {"grey1",   "grey2",       "grey4",        "grey8",        "grey8_trns",
-                           "grey16",  "grey16_trns", "grey_alpha8",  "grey_alpha16", "rgb8",
-                           "rgb8_trns", "rgb16",     "rgba8",        "rgba16",       "palette",
-                           "palette_trns", "interlaced"};
+  const char *layouts[] = {
+      "grey1",       "grey2",       "grey4",        "grey8",        "grey8_trns", "grey16",
+      "grey16_trns", "grey_alpha8", "grey_alpha16", "rgb8",         "rgb8_trns",  "rgb16",
+      "rgba8",       "rgba16",      "palette",      "palette_trns", "interlaced"};
   for (const char *name : layouts) {
     SCOPED_TRACE(name);
     std::vector<std::vector<int>> expected = readExpected(name);

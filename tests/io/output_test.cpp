@@ -27,7 +27,8 @@ TEST(ArrayOutput, BinaryValuesAreLittleEndian) {
   out.writeBinaryInt(1);
   out.writeBinaryInt(-2);
   out.writeDouble(1.0);
-  EXPECT_EQ(text, std::string("\x01\x00\x00\x00\xfe\xff\xff\xff\x00\x00\x00\x00\x00\x00\xf0\x3f", 16));
+  EXPECT_EQ(text,
+            std::string("\x01\x00\x00\x00\xfe\xff\xff\xff\x00\x00\x00\x00\x00\x00\xf0\x3f", 16));
 }
 
 TEST(ArrayOutput, PrintfIsCutTo1023Characters) {

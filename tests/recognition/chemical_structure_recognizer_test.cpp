@@ -79,8 +79,8 @@ TEST_F(Recognizer, RunEndsWithTheConfigurationAndTheWholeDuration) {
 
 TEST_F(Recognizer, OnlyTheLargestBlobIsKept) {
   Image page(200, 100);
-  drawBox(page, 5, 5, 10, 10);     // 100 pixels of box
-  drawBox(page, 100, 10, 60, 4);   // 240 pixels of box
+  drawBox(page, 5, 5, 10, 10);    // 100 pixels of box
+  drawBox(page, 100, 10, 60, 4);  // 240 pixels of box
   Molecule molecule;
   getRecognizer().image2mol(page, molecule);
   EXPECT_EQ(getSettings()["imgWidth"].intValue, 60);

@@ -46,12 +46,12 @@ TEST(Algebra, DistancesToSegmentsAndRectangles) {
 
 TEST(Algebra, ParallelSegmentsAndTheirOffset) {
   double d = -1;
-  EXPECT_TRUE(Algebra::segmentsParallel(Vec2d(0, 0), Vec2d(10, 0), Vec2d(0, 3), Vec2d(10, 3), 0.1,
-                                        &d));
+  EXPECT_TRUE(
+      Algebra::segmentsParallel(Vec2d(0, 0), Vec2d(10, 0), Vec2d(0, 3), Vec2d(10, 3), 0.1, &d));
   EXPECT_DOUBLE_EQ(d, 3);
   d = -1;
-  EXPECT_FALSE(Algebra::segmentsParallel(Vec2d(0, 0), Vec2d(10, 0), Vec2d(0, 0), Vec2d(10, 10),
-                                         0.1, &d));
+  EXPECT_FALSE(
+      Algebra::segmentsParallel(Vec2d(0, 0), Vec2d(10, 0), Vec2d(0, 0), Vec2d(10, 10), 0.1, &d));
   EXPECT_EQ(d, -1);
 }
 

@@ -89,8 +89,7 @@ int parseArguments(int argc, char **argv, Options &options) {
       if (!value(v)) return usageError("missing name after ", "--filter");
       options.filter = v;
     } else if (arg == "--level") {
-      if (!value(v) || !parseInt(v, options.level))
-        return usageError("--level needs a number", "");
+      if (!value(v) || !parseInt(v, options.level)) return usageError("--level needs a number", "");
       options.haveLevel = true;
     } else if (arg == "--all-configs") {
       options.allConfigs = true;
