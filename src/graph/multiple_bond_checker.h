@@ -17,6 +17,9 @@ class MultipleBondChecker {
   bool checkDouble(const Skeleton::Edge &first, const Skeleton::Edge &second);
   // Extends the pair of the last successful checkDouble; call it only right after one.
   bool checkTriple(const Skeleton::Edge &third);
+  // Both tests pass only for lines that come this close to each other: a double bond's lines,
+  // and a triple bond's third line and one of the pair's lines.
+  double reach() const { return _gapFactor * _avgBondLength; }
 
  private:
   const Skeleton &_skeleton;

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/exception.h"
@@ -58,6 +61,74 @@ double bondSlope(const Vec2d &begin, const Vec2d &end) {
   return std::atan(static_cast<double>(dy) / static_cast<double>(dx));
 }
 
+// Buckets of indices on a square grid over the page, for finding near neighbours without
+// comparing everything with everything. Cells only narrow down candidates; every caller still
+// applies its own exact test, so results do not depend on the cell size.
+class CellGrid {
+ public:
+  explicit CellGrid(double cellSize) : _cellSize(cellSize) {}
+
+  // Adds `index` to every cell that the box touches. Boxes that are not finite are left out.
+  void add(int index, const Vec2d &low, const Vec2d &high) {
+    long long x0, y0, x1, y1;
+    if (!_cells(low, high, 0, x0, y0, x1, y1)) return;
+    for (long long cx = x0; cx <= x1; cx++)
+      for (long long cy = y0; cy <= y1; cy++) _buckets[_key(cx, cy)].push_back(index);
+  }
+
+  // The indices of every box added that comes within `reach` of the given box (and maybe some
+  // more), ascending and each once.
+  void near(const Vec2d &low, const Vec2d &high, double reach, std::vector<int> &out) const {
+    out.clear();
+    long long x0, y0, x1, y1;
+    if (!_cells(low, high, reach, x0, y0, x1, y1)) return;
+    for (long long cx = x0; cx <= x1; cx++)
+      for (long long cy = y0; cy <= y1; cy++) {
+        auto it = _buckets.find(_key(cx, cy));
+        if (it != _buckets.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+      }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  static std::uint64_t _key(long long cx, long long cy) {
+    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
+  }
+
+  bool _cells(const Vec2d &low, const Vec2d &high, double reach, long long &x0, long long &y0,
+              long long &x1, long long &y1) const {
+    const double coords[4] = {low.x - reach, low.y - reach, high.x + reach, high.y + reach};
+    long long cells[4];
+    for (int k = 0; k < 4; k++) {
+      const double c = std::floor(coords[k] / _cellSize);
+      if (!std::isfinite(c)) return false;
+      cells[k] = static_cast<long long>(std::max(-kMaxCell, std::min(kMaxCell, c)));
+    }
+    x0 = cells[0];
+    y0 = cells[1];
+    x1 = cells[2];
+    y1 = cells[3];
+    return true;
+  }
+
+  static constexpr double kMaxCell = 1e12;
+  double _cellSize;
+  std::unordered_map<std::uint64_t, std::vector<int>> _buckets;
+};
+
+// The box of a segment, as its lowest and highest corner.
+std::pair<Vec2d, Vec2d> boxOf(const Vec2d &a, const Vec2d &b) {
+  return std::make_pair(Vec2d(std::min(a.x, b.x), std::min(a.y, b.y)),
+                        Vec2d(std::max(a.x, b.x), std::max(a.y, b.y)));
+}
+
+// Candidate lists come from boxes widened by this margin, in pixels, beyond the exact reach of
+// the tests, so rounding in the tests never drops a candidate.
+constexpr double kGridMargin = 1.0;
+// Cells no smaller than this, so a tiny threshold does not spread boxes over countless cells.
+constexpr double kMinCellSize = 4.0;
+
 }  // namespace
 
 Skeleton::Skeleton() : _avgBondLength(0.0), _parLinesEps(0.0), _nextSerial(1) {}
@@ -67,6 +138,7 @@ Skeleton::Vertex Skeleton::addVertex(const Vec2d &position) {
   property.position = position;
   property.serial = _nextSerial++;
   SkeletonGraph::vertex_descriptor descriptor = boost::add_vertex(property, _g);
+  _liveVertices.insert(property.serial);
   return Vertex(descriptor, property.serial);
 }
 
@@ -90,7 +162,9 @@ Skeleton::Edge Skeleton::addBond(const Vertex &begin, const Vertex &end, BondTyp
   property.begin = begin;
   property.end = end;
   property.serial = _nextSerial++;
-  return _makeEdge(boost::add_edge(begin._descriptor, end._descriptor, property, _g).first);
+  Edge edge = _makeEdge(boost::add_edge(begin._descriptor, end._descriptor, property, _g).first);
+  _liveEdges.insert(edge._serial);
+  return edge;
 }
 
 Skeleton::Edge Skeleton::addBond(const Vec2d &begin, const Vec2d &end, BondType type) {
@@ -101,17 +175,25 @@ Skeleton::Edge Skeleton::addBond(const Vec2d &begin, const Vec2d &end, BondType 
 
 void Skeleton::removeBond(const Edge &edge) {
   _edgeProperty(edge);
+  _liveEdges.erase(edge._serial);
   boost::remove_edge(edge._descriptor, _g);
 }
 
 void Skeleton::removeBond(const Vertex &a, const Vertex &b) {
   _vertexProperty(a);
   _vertexProperty(b);
+  for (auto range = boost::out_edges(a._descriptor, _g); range.first != range.second;
+       ++range.first)
+    if (boost::target(*range.first, _g) == b._descriptor) _liveEdges.erase(_g[*range.first].serial);
   boost::remove_edge(a._descriptor, b._descriptor, _g);
 }
 
 void Skeleton::removeVertex(const Vertex &vertex) {
   _vertexProperty(vertex);
+  for (auto range = boost::out_edges(vertex._descriptor, _g); range.first != range.second;
+       ++range.first)
+    _liveEdges.erase(_g[*range.first].serial);
+  _liveVertices.erase(vertex._serial);
   boost::clear_vertex(vertex._descriptor, _g);
   boost::remove_vertex(vertex._descriptor, _g);
 }
@@ -188,20 +270,18 @@ Skeleton::Edge Skeleton::findEdge(const Vertex &a, const Vertex &b) const {
 }
 
 bool Skeleton::containsVertex(const Vertex &vertex) const {
-  if (vertex.isNull()) return false;
-  for (auto range = boost::vertices(_g); range.first != range.second; ++range.first)
-    if (_g[*range.first].serial == vertex.serial()) return true;
-  return false;
+  return !vertex.isNull() && _liveVertices.count(vertex._serial) != 0;
 }
 
 bool Skeleton::containsEdge(const Edge &edge) const {
-  if (edge.isNull()) return false;
-  for (auto range = boost::edges(_g); range.first != range.second; ++range.first)
-    if (_g[*range.first].serial == edge.serial()) return true;
-  return false;
+  return !edge.isNull() && _liveEdges.count(edge._serial) != 0;
 }
 
-void Skeleton::clear() { _g.clear(); }
+void Skeleton::clear() {
+  _g.clear();
+  _liveVertices.clear();
+  _liveEdges.clear();
+}
 
 void Skeleton::setInitialAvgBondLength(double length) {
   // Fetched first, so that a missing session changes nothing.
@@ -247,44 +327,69 @@ void Skeleton::modifyGraph() {
 
 void Skeleton::_joinVertices() {
   const double eps = getSettings()["AddVertexEps"].doubleValue;
+  // Nothing lies strictly closer than a threshold that is not positive.
+  if (!(eps > 0)) return;
 
-  std::vector<std::vector<Vertex>> groups;
-  std::vector<int> near;
-  for (const Vertex &v : getVertices()) {
-    const Vec2d p = getVertexPos(v);
+  // Single-linkage groups in the order the vertex walk forms them. A vertex joins the first
+  // group, by creation, that has a member closer than eps, and the other such groups are
+  // appended to it, the latest first. Groups are found through a grid of the vertices already
+  // walked, so the cost grows with the number of close pairs, not with the square of the
+  // vertices; the groups, their order and their members' order are those of comparing every
+  // vertex with every group.
+  const std::vector<Vertex> vertices = getVertices();
+  const int n = static_cast<int>(vertices.size());
+  std::vector<Vec2d> position(static_cast<size_t>(n));
+  for (int i = 0; i < n; i++) position[i] = getVertexPos(vertices[i]);
+
+  std::vector<std::list<int>> groups;
+  std::vector<bool> alive;
+  // Union-find over walked vertices; each root names its group.
+  std::vector<int> parent(static_cast<size_t>(n)), groupOfRoot(static_cast<size_t>(n), -1);
+  auto root = [&parent](int i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::vector<int> representative;
+  CellGrid grid(std::max(eps, kMinCellSize));
+  std::vector<int> candidates, near;
+  for (int i = 0; i < n; i++) {
+    const Vec2d &p = position[i];
+    grid.near(p, p, eps, candidates);
     near.clear();
-    for (int g = 0; g < static_cast<int>(groups.size()); g++) {
-      for (const Vertex &member : groups[g]) {
-        if (Vec2d::distance(getVertexPos(member), p) < eps) {
-          near.push_back(g);
-          break;
-        }
+    for (int u : candidates)
+      if (Vec2d::distance(position[u], p) < eps) near.push_back(groupOfRoot[root(u)]);
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+
+    if (near.empty()) {
+      parent[i] = i;
+      groupOfRoot[i] = static_cast<int>(groups.size());
+      groups.push_back(std::list<int>(1, i));
+      alive.push_back(true);
+      representative.push_back(i);
+    } else {
+      const int target = near.front();
+      groups[target].push_back(i);
+      parent[i] = representative[target];
+      for (int k = static_cast<int>(near.size()) - 1; k >= 1; k--) {
+        const int merged = near[k];
+        groups[target].splice(groups[target].end(), groups[merged]);
+        parent[representative[merged]] = representative[target];
+        alive[merged] = false;
       }
     }
-    if (near.empty()) {
-      groups.push_back(std::vector<Vertex>(1, v));
-      continue;
-    }
-    std::vector<Vertex> &target = groups[near.front()];
-    target.push_back(v);
-    // From the back, so that the indices still to merge stay valid; the target lies before all
-    // of them and is not moved by the erasures.
-    for (int k = static_cast<int>(near.size()) - 1; k >= 1; k--) {
-      std::vector<Vertex> &merged = groups[near[k]];
-      target.insert(target.end(), merged.begin(), merged.end());
-      groups.erase(groups.begin() + near[k]);
-    }
+    grid.add(i, p, p);
   }
 
-  for (const std::vector<Vertex> &group : groups) {
-    if (group.size() < 2) continue;
+  for (size_t g = 0; g < groups.size(); g++) {
+    if (!alive[g] || groups[g].size() < 2) continue;
     Vec2d centroid;
-    for (const Vertex &member : group) centroid.add(getVertexPos(member));
-    centroid.scale(1.0 / static_cast<double>(group.size()));
+    for (int member : groups[g]) centroid.add(position[member]);
+    centroid.scale(1.0 / static_cast<double>(groups[g].size()));
     const Vertex joined = addVertex(centroid);
-    for (const Vertex &member : group) {
-      _reconnectBonds(member, joined);
-      removeVertex(member);
+    for (int member : groups[g]) {
+      _reconnectBonds(vertices[member], joined);
+      removeVertex(vertices[member]);
     }
   }
 }
@@ -357,14 +462,40 @@ void Skeleton::_findMultiple() {
     }
     const std::size_t n = work.size();
     const std::vector<Edge> edges = getEdges();
+    // Candidates are looked up by place: both tests pass only for lines that come within the
+    // checker's reach of each other, and they are taken in edge order as before, so the first
+    // candidate that passes is the same one a scan of every edge would find.
+    const double reach = checker.reach() + kGridMargin;
+    const bool byPlace = std::isfinite(reach) && std::isfinite(getAvgBondLength());
+    std::vector<std::pair<Vec2d, Vec2d>> boxes;
+    CellGrid grid(byPlace ? std::max({getAvgBondLength(), 2 * reach, kMinCellSize}) : 1.0);
+    if (byPlace) {
+      boxes.reserve(edges.size());
+      for (std::size_t k = 0; k < edges.size(); k++) {
+        boxes.push_back(boxOf(getVertexPos(edges[k]._begin), getVertexPos(edges[k]._end)));
+        grid.add(static_cast<int>(k), boxes.back().first, boxes.back().second);
+      }
+    }
+    std::vector<int> everyEdge;
+    if (!byPlace)
+      for (std::size_t k = 0; k < edges.size(); k++) everyEdge.push_back(static_cast<int>(k));
+    std::vector<int> nearby;
+    auto candidatesNear = [&](const std::pair<Vec2d, Vec2d> &box) -> const std::vector<int> & {
+      if (!byPlace) return everyEdge;
+      grid.near(box.first, box.second, reach, nearby);
+      return nearby;
+    };
+
     std::vector<EdgePair> pairs;
     std::vector<EdgeTriple> triples;
     for (std::size_t i = 0; i < n; i++) {
       const Edge e = work[i];
       // A piece handed back may have lost its edge to a later maker of the same pass.
       if (!containsEdge(e) || used[e]) continue;
+      const std::pair<Vec2d, Vec2d> boxE = boxOf(getVertexPos(e._begin), getVertexPos(e._end));
       Edge f;
-      for (const Edge &candidate : edges) {
+      for (int k : candidatesNear(boxE)) {
+        const Edge &candidate = edges[static_cast<size_t>(k)];
         if (candidate == e || getBondType(candidate) != SINGLE || used[candidate]) continue;
         if (checker.checkDouble(e, candidate)) {
           f = candidate;
@@ -374,8 +505,13 @@ void Skeleton::_findMultiple() {
       if (f.isNull()) continue;
       const bool fLonger = lengthOf(e) < lengthOf(f);
       const Edge longer = fLonger ? f : e, shorter = fLonger ? e : f;
+      const std::pair<Vec2d, Vec2d> boxF = boxOf(getVertexPos(f._begin), getVertexPos(f._end));
+      const std::pair<Vec2d, Vec2d> boxPair(
+          Vec2d(std::min(boxE.first.x, boxF.first.x), std::min(boxE.first.y, boxF.first.y)),
+          Vec2d(std::max(boxE.second.x, boxF.second.x), std::max(boxE.second.y, boxF.second.y)));
       Edge g;
-      for (const Edge &candidate : edges) {
+      for (int k : candidatesNear(boxPair)) {
+        const Edge &candidate = edges[static_cast<size_t>(k)];
         if (candidate == e || candidate == f || getBondType(candidate) != SINGLE || used[candidate])
           continue;
         if (checker.checkTriple(candidate)) {
@@ -410,16 +546,19 @@ void Skeleton::_findMultiple() {
 
 const Skeleton::VertexProperty &Skeleton::_vertexProperty(const Vertex &vertex) const {
   if (vertex.isNull()) throw LogicException("null vertex handle");
+  if (_liveVertices.count(vertex._serial) == 0) throw LogicException("handle of a removed vertex");
   return _g[vertex._descriptor];
 }
 
 Skeleton::EdgeProperty &Skeleton::_edgeProperty(const Edge &edge) {
   if (edge.isNull()) throw LogicException("null edge handle");
+  if (_liveEdges.count(edge._serial) == 0) throw LogicException("handle of a removed bond");
   return _g[edge._descriptor];
 }
 
 const Skeleton::EdgeProperty &Skeleton::_edgeProperty(const Edge &edge) const {
   if (edge.isNull()) throw LogicException("null edge handle");
+  if (_liveEdges.count(edge._serial) == 0) throw LogicException("handle of a removed bond");
   return _g[edge._descriptor];
 }
 

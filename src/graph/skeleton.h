@@ -4,6 +4,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <cstdint>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "vector/vec2d.h"
@@ -186,6 +187,10 @@ class Skeleton {
   // clean-up.
   double _parLinesEps;
   std::uint64_t _nextSerial;
+  // Serials of the records in the graph, so that a handle can be checked in constant time and a
+  // handle to a removed record is refused instead of read.
+  std::unordered_set<std::uint64_t> _liveVertices;
+  std::unordered_set<std::uint64_t> _liveEdges;
 };
 
 }  // namespace varlo

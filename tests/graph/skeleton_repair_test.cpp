@@ -159,4 +159,73 @@ TEST_F(SkeletonRepairTest, GraphWithoutBondsPublishesTheInitialAverage) {
   EXPECT_DOUBLE_EQ(s.getAvgBondLength(), 33);
 }
 
+// The joining as it is defined: every vertex compared with every member of every group, the
+// groups it reaches merged into the first, the later ones appended last first. Returns the
+// positions the graph holds afterwards: untouched vertices in order, then one centroid per group.
+std::vector<Vec2d> joinedByDefinition(const std::vector<Vec2d> &points, double eps) {
+  std::vector<std::vector<int>> groups;
+  for (int i = 0; i < static_cast<int>(points.size()); i++) {
+    std::vector<int> near;
+    for (int g = 0; g < static_cast<int>(groups.size()); g++)
+      for (int member : groups[g])
+        if (Vec2d::distance(points[member], points[i]) < eps) {
+          near.push_back(g);
+          break;
+        }
+    if (near.empty()) {
+      groups.push_back({i});
+      continue;
+    }
+    groups[near[0]].push_back(i);
+    for (int k = static_cast<int>(near.size()) - 1; k >= 1; k--) {
+      groups[near[0]].insert(groups[near[0]].end(), groups[near[k]].begin(), groups[near[k]].end());
+      groups.erase(groups.begin() + near[k]);
+    }
+  }
+  // Untouched vertices keep their places; the centroids follow in group order.
+  std::vector<bool> single(points.size(), false);
+  for (const auto &g : groups)
+    if (g.size() == 1) single[g[0]] = true;
+  std::vector<Vec2d> result;
+  for (size_t i = 0; i < points.size(); i++)
+    if (single[i]) result.push_back(points[i]);
+  for (const auto &g : groups) {
+    if (g.size() < 2) continue;
+    Vec2d c;
+    for (int m : g) c.add(points[m]);
+    c.scale(1.0 / static_cast<double>(g.size()));
+    result.push_back(c);
+  }
+  return result;
+}
+
+TEST_F(SkeletonRepairTest, JoiningMatchesItsDefinitionOnCrowdedPages) {
+  unsigned state = 99;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<double>((state >> 8) % 100000) / 100000.0;
+  };
+  for (double eps : {0.5, 3.0, 5.2, 12.0}) {
+    for (int crowd : {50, 400, 1500}) {
+      SCOPED_TRACE(testing::Message() << eps << " " << crowd);
+      std::vector<Vec2d> points;
+      for (int i = 0; i < crowd; i++) points.push_back(Vec2d(next() * 300, next() * 200));
+      // Exact repeats and points exactly eps apart sit at the edges of the test.
+      points.push_back(points[3]);
+      points.push_back(Vec2d(points[5].x + eps, points[5].y));
+      Skeleton s;
+      for (const Vec2d &p : points) s.addVertex(p);
+      setJoinDistance(eps);
+      s.modifyGraph();
+      const std::vector<Vec2d> expected = joinedByDefinition(points, eps);
+      const std::vector<Skeleton::Vertex> got = s.getVertices();
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); k++) {
+        EXPECT_EQ(s.getVertexPos(got[k]).x, expected[k].x) << k;
+        EXPECT_EQ(s.getVertexPos(got[k]).y, expected[k].y) << k;
+      }
+    }
+  }
+}
+
 }  // namespace varlo

@@ -270,3 +270,23 @@ TEST(SkeletonWithoutSession, SettingsAndDuplicateBondsNeedASession) {
   EXPECT_THROW(s.addBond(s.getBondEnd(edge), s.getBondBegin(edge), SINGLE), LogicException);
   EXPECT_EQ(s.getEdgesCount(), 1);
 }
+
+namespace varlo {
+
+TEST(SkeletonHandles, HandlesOfRemovedRecordsAreRefusedNotRead) {
+  Skeleton s;
+  const Skeleton::Edge e = s.addBond(Vec2d(0, 0), Vec2d(10, 0), SINGLE);
+  const Skeleton::Vertex begin = s.getBondBegin(e), end = s.getBondEnd(e);
+  s.removeVertex(end);
+  EXPECT_FALSE(s.containsEdge(e));
+  EXPECT_FALSE(s.containsVertex(end));
+  EXPECT_TRUE(s.containsVertex(begin));
+  EXPECT_THROW(s.getBondInfo(e), LogicException);
+  EXPECT_THROW(s.getVertexPos(end), LogicException);
+  EXPECT_THROW(s.addBond(begin, end, SINGLE), LogicException);
+  s.clear();
+  EXPECT_FALSE(s.containsVertex(begin));
+  EXPECT_THROW(s.getDegree(begin), LogicException);
+}
+
+}  // namespace varlo
