@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -362,6 +365,109 @@ TEST_F(MultipleBondSearchTest, DrawingWithoutSingleBondsIsLeftAlone) {
   s.modifyGraph();
   EXPECT_EQ(s.getEdgesCount(), 2);
   EXPECT_EQ(typeCounts(s)[SINGLE_DOWN], 2);
+}
+
+// The search as it is defined: every candidate scans the whole edge list, in edge order, for a
+// partner and then for a third line; pairs and triples go to the makers after each pass.
+void searchByScanning(Skeleton &s) {
+  DoubleBondMaker doubleMaker(s);
+  TripleBondMaker tripleMaker(s);
+  MultipleBondChecker checker(s);
+  std::deque<Skeleton::Edge> work;
+  for (const Skeleton::Edge &e : s.getEdges())
+    if (s.getBondType(e) == SINGLE) work.push_back(e);
+  std::map<Skeleton::Edge, bool> used;
+  auto length = [&s](const Skeleton::Edge &e) { return s.getBondInfo(e).length; };
+  while (!work.empty()) {
+    const size_t n = work.size();
+    const std::vector<Skeleton::Edge> edges = s.getEdges();
+    std::vector<EdgePair> pairs;
+    std::vector<EdgeTriple> triples;
+    for (size_t i = 0; i < n; i++) {
+      const Skeleton::Edge e = work[i];
+      if (!s.containsEdge(e) || used[e]) continue;
+      Skeleton::Edge f, g;
+      for (const Skeleton::Edge &c : edges)
+        if (c != e && s.getBondType(c) == SINGLE && !used[c] && checker.checkDouble(e, c)) {
+          f = c;
+          break;
+        }
+      if (f.isNull()) continue;
+      const Skeleton::Edge longer = length(e) < length(f) ? f : e;
+      const Skeleton::Edge shorter = length(e) < length(f) ? e : f;
+      for (const Skeleton::Edge &c : edges)
+        if (c != e && c != f && s.getBondType(c) == SINGLE && !used[c] && checker.checkTriple(c)) {
+          g = c;
+          break;
+        }
+      used[e] = used[f] = true;
+      if (g.isNull()) {
+        pairs.push_back(EdgePair(longer, shorter));
+        continue;
+      }
+      used[g] = true;
+      EdgeTriple t = {longer, shorter, g};
+      std::stable_sort(t.begin(), t.end(), [&](const Skeleton::Edge &x, const Skeleton::Edge &y) {
+        return length(x) > length(y);
+      });
+      triples.push_back(t);
+    }
+    work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n));
+    std::stable_sort(pairs.begin(), pairs.end(), DoubleBondComparator(s));
+    auto takeBack = [&](const BondMakerResult &r, const Skeleton::Edge *bonds, int count) {
+      if (r.count == 0) return;
+      for (int k = 0; k < count; k++) used[bonds[k]] = false;
+      for (int k = 0; k < r.count; k++) work.push_back(r.edges[k]);
+    };
+    for (const EdgeTriple &t : triples) takeBack(tripleMaker(t), t.data(), 3);
+    for (const EdgePair &p : pairs) {
+      const Skeleton::Edge bonds[2] = {p.first, p.second};
+      takeBack(doubleMaker(p), bonds, 2);
+    }
+  }
+}
+
+// Every vertex position and every bond (ends and type), in graph order.
+std::vector<double> fingerprint(const Skeleton &s) {
+  std::vector<double> out;
+  for (const Skeleton::Vertex &v : s.getVertices()) {
+    out.push_back(s.getVertexPos(v).x);
+    out.push_back(s.getVertexPos(v).y);
+  }
+  for (const Skeleton::Edge &e : s.getEdges()) {
+    out.push_back(s.getVertexPos(s.getBondBegin(e)).x);
+    out.push_back(s.getVertexPos(s.getBondEnd(e)).y);
+    out.push_back(s.getBondType(e));
+  }
+  return out;
+}
+
+TEST_F(MultipleBondSearchTest, SearchByPlaceFindsWhatAScanOfEveryEdgeFinds) {
+  unsigned state = 7;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<double>((state >> 8) % 100000) / 100000.0;
+  };
+  for (int crowd : {30, 200, 800}) {
+    SCOPED_TRACE(crowd);
+    // Free lines of mixed lengths and directions, many of them nearly parallel neighbours.
+    Skeleton byPlace, byScan;
+    for (int i = 0; i < crowd; i++) {
+      const double x = next() * 400, y = next() * 300, len = 10 + next() * 50;
+      const double angle = (next() < 0.5 ? 0.0 : 1.2) + next() * 0.2;
+      const Vec2d a(x, y), b(x + len * std::cos(angle), y + len * std::sin(angle));
+      byPlace.addBond(a, b, SINGLE);
+      byScan.addBond(a, b, SINGLE);
+    }
+    byPlace.setInitialAvgBondLength(kAvg);
+    byScan.setInitialAvgBondLength(kAvg);
+    getSettings()["AddVertexEps"].doubleValue = 0;  // nothing is joined
+    byPlace.modifyGraph();
+    byScan.recalcAvgBondLength();
+    searchByScanning(byScan);
+    EXPECT_GT(typeCounts(byPlace)[DOUBLE] + typeCounts(byPlace)[TRIPLE], 0);
+    EXPECT_EQ(fingerprint(byPlace), fingerprint(byScan));
+  }
 }
 
 }  // namespace varlo
