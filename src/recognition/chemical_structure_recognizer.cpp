@@ -114,14 +114,13 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   Segmentator::segmentate(working, segments.list(), kNormalWindowSize, kInk);
   log.print(true, "Normal segmentation");
 
-  // Separation: every segment moves into exactly one of the two layers, which own it from then
-  // on.
+  // Separation: every segment moves out of the segment list into exactly one of the two
+  // layers, which own it from then on.
   ScopedSegments symbols, graphics;
   {
     Separator separator(segments.list(), working);
     log.mark();
     separator.firstSeparation(symbols.list(), graphics.list());
-    segments.list().clear();
     log.print(true, "Symbols/Graphics elements separation");
   }
   log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(symbols.list().size()),

@@ -72,8 +72,15 @@ void Separator::firstSeparation(SegmentDeque &layerSymbols, SegmentDeque &layerG
   RecognitionSettings &settings = getSettings();
   const int capHeight = _estimateCapHeight();
   settings.set<int>("CapitalHeight", capHeight);
+  // A segment is appended to its target before it leaves the list, so that a failure in
+  // either step leaves it in exactly one list.
+  auto moveFront = [this](SegmentDeque &target) {
+    Segment *s = _segs.front();
+    target.push_back(s);
+    _segs.pop_front();
+  };
   if (capHeight == -1) {
-    for (Segment *s : _segs) layerGraphics.push_back(s);
+    while (!_segs.empty()) moveFront(layerGraphics);
     return;
   }
 
@@ -81,25 +88,28 @@ void Separator::firstSeparation(SegmentDeque &layerSymbols, SegmentDeque &layerG
   const double suspDensity = settings["SuspSegDensity"].doubleValue;
   const double maxRatio = settings["MaxSymRatio"].doubleValue;
   const double minRatio = settings["MinSymRatio"].doubleValue;
-  SegmentDeque suspicious;
-  for (Segment *s : _segs) {
+  // Suspicious segments go round to the back of the input list and wait there until every other
+  // segment is placed.
+  for (size_t remaining = _segs.size(); remaining > 0; remaining--) {
+    Segment *s = _segs.front();
     const int h = s->getHeight();
     if (h < capHeight - heightErr || h > capHeight + heightErr) {
-      layerGraphics.push_back(s);
+      moveFront(layerGraphics);
     } else if (s->getRatio() > maxRatio) {
       bool symbol = !ImageUtils::testSlashLine(*s, nullptr, kRatingSlashThickness) &&
                     s->getDensity() >= suspDensity;
-      (symbol ? layerSymbols : layerGraphics).push_back(s);
+      moveFront(symbol ? layerSymbols : layerGraphics);
     } else if (s->getRatio() < minRatio) {
-      (_testDoubleBondV(*s) ? layerGraphics : suspicious).push_back(s);
+      moveFront(_testDoubleBondV(*s) ? layerGraphics : _segs);
     } else {
       bool symbol = !ImageUtils::testSlashLine(*s, nullptr, kSymbolSlashThickness);
-      (symbol ? layerSymbols : layerGraphics).push_back(s);
+      moveFront(symbol ? layerSymbols : layerGraphics);
     }
   }
   // Judged last, against every ordinary symbol and the suspicious ones accepted before.
-  for (Segment *s : suspicious)
-    (_isSuspiciousSymbol(*s, layerSymbols, capHeight) ? layerSymbols : layerGraphics).push_back(s);
+  while (!_segs.empty())
+    moveFront(_isSuspiciousSymbol(*_segs.front(), layerSymbols, capHeight) ? layerSymbols
+                                                                            : layerGraphics);
   std::stable_sort(layerSymbols.begin(), layerSymbols.end(), _segmentsComparator);
 }
 

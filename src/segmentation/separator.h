@@ -12,7 +12,7 @@ namespace varlo {
 // graphics layer (the bond drawing), estimating on the way the capital height of the label
 // font, which it publishes as the setting "CapitalHeight".
 //
-// The separator owns nothing: it reorders the caller's list and copies its pointers.
+// The separator owns nothing: it reorders the caller's list and moves its pointers on.
 class Separator {
  public:
   // Sorts `segments` by ascending height (stable) and writes "SegmentVerEps", "SymHeightErr"
@@ -20,12 +20,13 @@ class Separator {
   // outlive the separator.
   Separator(SegmentDeque &segments, const Image &image);
 
-  // Appends every segment of the list to exactly one of the two layers (both expected empty)
+  // Moves every segment of the list to exactly one of the two layers (both expected empty)
   // and writes "CapitalHeight" (-1 when no capital height could be estimated, in which case
   // everything is graphics). The symbol layer ends sorted by ascending height.
   //
-  // The segments then belong to whoever holds the two layers; the input list still points to
-  // the same segments, and the caller clears it so that each segment has exactly one owner.
+  // Each segment leaves the input list as it enters a layer, so at every moment, a failure
+  // included, it is in exactly one of the three lists; whoever holds a list owns what is in it.
+  // The input list ends empty.
   void firstSeparation(SegmentDeque &layerSymbols, SegmentDeque &layerGraphics);
 
   // True when `a` is lower than `b`.

@@ -88,6 +88,7 @@ class SeparatorTest : public SessionTest {
     std::multiset<const Segment *> all(_symbols.begin(), _symbols.end());
     all.insert(_graphics.begin(), _graphics.end());
     EXPECT_EQ(all, std::multiset<const Segment *>(input.begin(), input.end()));
+    EXPECT_TRUE(_segments.list().empty());
     EXPECT_TRUE(ascendingHeight(_symbols));
   }
 
@@ -96,13 +97,21 @@ class SeparatorTest : public SessionTest {
   // Starts over for the next case of a table.
   void reset() {
     _segments.deleteAll();
+    for (Segment *s : _symbols) delete s;
+    for (Segment *s : _graphics) delete s;
     _symbols.clear();
     _graphics.clear();
   }
 
+  void TearDown() override {
+    reset();
+    SessionTest::TearDown();
+  }
+
   Image _page;
+  // Segments belong to the list that holds them: the page's list until separation, then the
+  // layers.
   ScopedSegments _segments;
-  // The layers point to the segments that _segments owns.
   SegmentDeque _symbols, _graphics;
 };
 
