@@ -22,8 +22,6 @@ namespace varlo {
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kPi = 3.141592653589793;
 
 // The vertex joining threshold is a share of the initial average bond length; the share depends
 // on the band the average falls in (the middle band uses the smallest one).

@@ -18,7 +18,6 @@ namespace {
 constexpr unsigned char kInk = 0;
 constexpr unsigned char kPaper = 255;
 
-constexpr double kPi = 3.14159265358979323846;
 
 constexpr double kPlusCornerShare = 0.55;
 constexpr double kMinusMaxAspect = 0.33;

@@ -10,7 +10,6 @@ namespace varlo {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // A loose bond end belongs to a label when it lies closer than this share of the average bond
 // length to the label's box.
 constexpr double kLabelReachFactor = 0.33;

@@ -11,7 +11,6 @@ namespace varlo {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Grey values below this count as ink when the outline is traced.
 constexpr int kInkThreshold = 190;
 // A later ink pixel becomes the start only when it is nearer to the origin by more than this.

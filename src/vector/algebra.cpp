@@ -11,7 +11,6 @@ namespace varlo {
 namespace {
 
 constexpr double kParallelDeterminant = 0.01;
-constexpr double kHalfPi = 1.5707963267948966;
 
 double determinant(const Line &l1, const Line &l2) { return l1.a * l2.b - l2.a * l1.b; }
 

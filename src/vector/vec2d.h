@@ -3,6 +3,9 @@
 
 namespace varlo {
 
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kHalfPi = kPi / 2;
+
 // A point or vector of the page plane, in pixels, y downwards. Modifiers return the vector
 // itself so that calls chain.
 struct Vec2d {

@@ -14,7 +14,6 @@ using namespace varlo;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kQuarterPi = 0.7853981633974483;
 
 std::string capturedLog;

@@ -12,7 +12,6 @@
 namespace varlo {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Rows of '#' (ink), '.' (paper) or a digit d (grey 10 * d + 5).
 void fromArt(Image &image, const std::vector<std::string> &art) {

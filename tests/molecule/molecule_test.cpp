@@ -11,7 +11,6 @@ using namespace varlo;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 Label labelAt(int x, int y, int width, int height) {
   Label label;

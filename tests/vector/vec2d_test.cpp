@@ -9,7 +9,6 @@
 using namespace varlo;
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 TEST(Vec2d, AngleBetweenVectors) {
