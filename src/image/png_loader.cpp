@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "core/exception.h"
+#include "image/png_callback_state.h"
 
 namespace varlo {
 
 namespace {
 
 constexpr int kSignatureSize = 8;
-constexpr int kErrorTextSize = 256;
 // libpng's own guards against absurd headers and ancillary-chunk bombs; the pixel count is
 // checked against Image::kMaxPixels as well.
 constexpr png_uint_32 kMaxDimension = 1 << 15;
@@ -29,12 +29,10 @@ constexpr float kRed = 0.299f;
 constexpr float kGreen = 0.587f;
 constexpr float kBlue = 0.114f;
 
-// Plain data shared with the libpng callbacks. libpng reports errors by a longjmp, so nothing
-// that crosses its frames may own resources or have a destructor.
+// Plain data shared with the libpng callbacks (see PngCallbackState).
 struct ReadState {
+  PngCallbackState callbacks;
   Scanner *scanner;
-  char error[kErrorTextSize];
-  bool streamFailed;
 };
 
 // The decoded rows, allocated with malloc so that a jump can leave them to be freed by hand.
@@ -46,16 +44,6 @@ struct Decoded {
   int colorType;
   int bitDepth;
 };
-
-void copyText(char *target, const char *text) { std::snprintf(target, kErrorTextSize, "%s", text); }
-
-void onError(png_structp png, png_const_charp message) {
-  ReadState *state = static_cast<ReadState *>(png_get_error_ptr(png));
-  if (!state->streamFailed) copyText(state->error, message);
-  png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
 
 // libpng sizes the buffer of an ancillary chunk by the chunk's own length field before reading
 // it, so a few bytes claiming a 2 GiB text chunk would cost a 2 GiB allocation. Refusing large
@@ -69,26 +57,10 @@ void plainFree(png_structp, png_voidp block) { std::free(block); }
 
 void readBytes(png_structp png, png_bytep data, png_size_t length) {
   ReadState *state = static_cast<ReadState *>(png_get_io_ptr(png));
-  bool failed = false;
-  if (length > static_cast<png_size_t>(INT_MAX)) {
-    copyText(state->error, "PNG read request too large");
-    failed = true;
-  } else {
-    try {
-      state->scanner->read(static_cast<int>(length), data);
-    } catch (const std::exception &e) {
-      copyText(state->error, e.what());
-      failed = true;
-    } catch (...) {
-      copyText(state->error, "unknown read failure");
-      failed = true;
-    }
-  }
-  // The jump is made only after the handler has finished, so no exception object is left alive.
-  if (failed) {
-    state->streamFailed = true;
-    png_error(png, "read failed");
-  }
+  state->callbacks.runStream(png, [&] {
+    if (length > static_cast<png_size_t>(INT_MAX)) throw IOException("PNG read request too large");
+    state->scanner->read(static_cast<int>(length), data);
+  });
 }
 
 // Returns 0 on success; otherwise the caller raises "Png error" with state.error as detail.
@@ -96,8 +68,9 @@ void readBytes(png_structp png, png_bytep data, png_size_t length) {
 enum class DecodeResult { Ok, NoReadStruct, NoInfoStruct, Failed, TooLarge };
 
 DecodeResult decode(ReadState *state, Decoded *out) {
-  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state, &onError, &onWarning,
-                                             nullptr, &limitedMalloc, &plainFree);
+  png_structp png =
+      png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state->callbacks, &PngCallbackState::onError,
+                               &PngCallbackState::onWarning, nullptr, &limitedMalloc, &plainFree);
   if (png == nullptr) return DecodeResult::NoReadStruct;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -124,8 +97,8 @@ DecodeResult decode(ReadState *state, Decoded *out) {
   if (width == 0 || height == 0 ||
       static_cast<unsigned long long>(width) * height >
           static_cast<unsigned long long>(Image::kMaxPixels)) {
-    std::snprintf(state->error, kErrorTextSize, "%lu x %lu", static_cast<unsigned long>(width),
-                  static_cast<unsigned long>(height));
+    std::snprintf(state->callbacks.error, PngCallbackState::kTextSize, "%lu x %lu",
+                  static_cast<unsigned long>(width), static_cast<unsigned long>(height));
     result = DecodeResult::TooLarge;
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
@@ -224,8 +197,6 @@ PngLoader::PngLoader(Scanner &scanner) : _scanner(scanner) {
 void PngLoader::loadImage(Image &image) {
   ReadState state;
   state.scanner = &_scanner;
-  state.error[0] = '\0';
-  state.streamFailed = false;
   Decoded decoded{};
   DecodeResult result = decode(&state, &decoded);
   switch (result) {
@@ -239,9 +210,9 @@ void PngLoader::loadImage(Image &image) {
       throw Exception(
           "Png error: image of %s pixels is empty or larger than the limit of %lld "
           "pixels",
-          state.error, Image::kMaxPixels);
+          state.callbacks.error, Image::kMaxPixels);
     case DecodeResult::Failed:
-      throw Exception("Png error: %s", state.error);
+      throw Exception("Png error: %s", state.callbacks.error);
   }
   std::unique_ptr<unsigned char, void (*)(void *)> data(decoded.data, &std::free);
   convert(decoded, image);

@@ -8,48 +8,24 @@
 #include <cstdlib>
 
 #include "core/exception.h"
+#include "image/png_callback_state.h"
 
 namespace varlo {
 
 namespace {
 
-constexpr int kErrorTextSize = 256;
-
-// Plain data shared with the libpng callbacks; see the loader for why nothing here may own
-// resources.
+// Plain data shared with the libpng callbacks (see PngCallbackState).
 struct WriteState {
+  PngCallbackState callbacks;
   Output *output;
-  char error[kErrorTextSize];
-  bool streamFailed;
 };
-
-void copyText(char *target, const char *text) { std::snprintf(target, kErrorTextSize, "%s", text); }
-
-void onError(png_structp png, png_const_charp message) {
-  WriteState *state = static_cast<WriteState *>(png_get_error_ptr(png));
-  if (!state->streamFailed) copyText(state->error, message);
-  png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
 
 void writeBytes(png_structp png, png_bytep data, png_size_t length) {
   WriteState *state = static_cast<WriteState *>(png_get_io_ptr(png));
-  bool failed = false;
-  try {
+  state->callbacks.runStream(png, [&] {
     if (length > static_cast<png_size_t>(INT_MAX)) throw IOException("PNG write too large");
     state->output->write(data, static_cast<int>(length));
-  } catch (const std::exception &e) {
-    copyText(state->error, e.what());
-    failed = true;
-  } catch (...) {
-    copyText(state->error, "unknown write failure");
-    failed = true;
-  }
-  if (failed) {
-    state->streamFailed = true;
-    png_error(png, "write failed");
-  }
+  });
 }
 
 // The output is flushed by its owner; libpng's default flush would take the I/O pointer for a
@@ -61,7 +37,9 @@ enum class EncodeResult { Ok, NoWriteStruct, NoInfoStruct, Failed };
 EncodeResult encode(WriteState *state, const Image &image) {
   const png_uint_32 width = static_cast<png_uint_32>(image.getWidth());
   const png_uint_32 height = static_cast<png_uint_32>(image.getHeight());
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, &onError, &onWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &state->callbacks, &PngCallbackState::onError,
+                              &PngCallbackState::onWarning);
   if (png == nullptr) return EncodeResult::NoWriteStruct;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -100,8 +78,6 @@ void PngSaver::saveImage(const Image &image) {
   if (!image.isInit()) throw LogicException("uninitialized image");
   WriteState state;
   state.output = &_output;
-  state.error[0] = '\0';
-  state.streamFailed = false;
   switch (encode(&state, image)) {
     case EncodeResult::Ok:
       return;
@@ -110,7 +86,7 @@ void PngSaver::saveImage(const Image &image) {
     case EncodeResult::NoInfoStruct:
       throw Exception("Error creating png info struct");
     case EncodeResult::Failed:
-      throw Exception("Png error: %s", state.error);
+      throw Exception("Png error: %s", state.callbacks.error);
   }
 }
 
