@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "image/image.h"
 #include "image/image_utils.h"
 #include "image/png_loader.h"
@@ -86,14 +87,14 @@ int varloSetFilter(const char *name) {
   return guardedCall([&] {
     currentRecord();
     requireNotNull(name, "filter name");
-    getSettings().set<const char *>("Filter", name);
+    getSettings().set<const char *>(keys::kFilter, name);
   });
 }
 
 int varloSetBinarizationLevel(int level) {
   return guardedCall([&] {
     currentRecord();
-    getSettings().set<int>("BinarizationLvl", level);
+    getSettings().set<int>(keys::kBinarizationLvl, level);
   });
 }
 

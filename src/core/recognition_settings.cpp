@@ -1,6 +1,7 @@
 #include "core/recognition_settings.h"
 
 #include "core/exception.h"
+#include "core/settings_keys.h"
 
 namespace varlo {
 
@@ -18,12 +19,12 @@ struct ConfigKey {
 // clang-format off
 // In the order in which `initConfig` writes them.
 constexpr ConfigKey kConfigKeys[kConfigKeysCount] = {
-    {"CfgNumber", Kind::Int},         {"CapHeightErr", Kind::Double},
-    {"BinarizationLvl", Kind::Int},   {"Filter", Kind::String},
-    {"MaxSymRatio", Kind::Double},    {"MinSymRatio", Kind::Double},
-    {"SuperSegWndSize", Kind::Int},   {"SuspSegDensity", Kind::Double},
-    {"ParLinesEps", Kind::Double},    {"AddVertexEps", Kind::Double},
-    {"SameLineEps", Kind::Double},    {"DebugSession", Kind::Flag},
+    {keys::kCfgNumber, Kind::Int},         {keys::kCapHeightErr, Kind::Double},
+    {keys::kBinarizationLvl, Kind::Int},   {keys::kFilter, Kind::String},
+    {keys::kMaxSymRatio, Kind::Double},    {keys::kMinSymRatio, Kind::Double},
+    {keys::kSuperSegWndSize, Kind::Int},   {keys::kSuspSegDensity, Kind::Double},
+    {keys::kParLinesEps, Kind::Double},    {keys::kAddVertexEps, Kind::Double},
+    {keys::kSameLineEps, Kind::Double},    {keys::kDebugSession, Kind::Flag},
 };
 
 struct ConfigValue {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/exception.h"
+#include "core/settings_keys.h"
 #include "recognition/chemical_structure_recognizer.h"
 
 namespace varlo {
@@ -123,6 +124,8 @@ Log &getLog() {
   if (session == nullptr) throw LogicException("Using getLog() without started session");
   return session->log;
 }
+
+bool debugSession() { return getSettings()[keys::kDebugSession].boolValue; }
 
 ChemicalStructureRecognizer &getRecognizer() {
   VarloSession *session = SessionManager::getInstance().currentSession();

@@ -70,6 +70,8 @@ class SessionManager {
 RecognitionSettings &getSettings();
 Log &getLog();
 ChemicalStructureRecognizer &getRecognizer();
+// The flag "DebugSession" of the current session: stages save pictures of their work when set.
+bool debugSession();
 
 }  // namespace varlo
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "vector/algebra.h"
 
 namespace varlo {
@@ -34,7 +35,7 @@ Vec2d middleOf(const Vec2d &a, const Vec2d &b) {
 
 MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton)
     : _skeleton(skeleton), _avgBondLength(skeleton.getAvgBondLength()) {
-  _parLinesEps = getSettings()["ParLinesEps"].doubleValue;
+  _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
   if (_avgBondLength > kLongBondsLimit)
     _gapFactor = kLongBondsGapFactor;
   else if (_avgBondLength > kMiddleBondsLimit)

@@ -14,14 +14,15 @@
 
 #include "core/exception.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "graph/double_bond_maker.h"
 #include "graph/multiple_bond_checker.h"
 #include "graph/triple_bond_maker.h"
+#include "vector/cell_grid.h"
 
 namespace varlo {
 
 namespace {
-
 
 // The vertex joining threshold is a share of the initial average bond length; the share depends
 // on the band the average falls in (the middle band uses the smallest one).
@@ -59,62 +60,6 @@ double bondSlope(const Vec2d &begin, const Vec2d &end) {
   return std::atan(static_cast<double>(dy) / static_cast<double>(dx));
 }
 
-// Buckets of indices on a square grid over the page, for finding near neighbours without
-// comparing everything with everything. Cells only narrow down candidates; every caller still
-// applies its own exact test, so results do not depend on the cell size.
-class CellGrid {
- public:
-  explicit CellGrid(double cellSize) : _cellSize(cellSize) {}
-
-  // Adds `index` to every cell that the box touches. Boxes that are not finite are left out.
-  void add(int index, const Vec2d &low, const Vec2d &high) {
-    long long x0, y0, x1, y1;
-    if (!_cells(low, high, 0, x0, y0, x1, y1)) return;
-    for (long long cx = x0; cx <= x1; cx++)
-      for (long long cy = y0; cy <= y1; cy++) _buckets[_key(cx, cy)].push_back(index);
-  }
-
-  // The indices of every box added that comes within `reach` of the given box (and maybe some
-  // more), ascending and each once.
-  void near(const Vec2d &low, const Vec2d &high, double reach, std::vector<int> &out) const {
-    out.clear();
-    long long x0, y0, x1, y1;
-    if (!_cells(low, high, reach, x0, y0, x1, y1)) return;
-    for (long long cx = x0; cx <= x1; cx++)
-      for (long long cy = y0; cy <= y1; cy++) {
-        auto it = _buckets.find(_key(cx, cy));
-        if (it != _buckets.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-      }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-  }
-
- private:
-  static std::uint64_t _key(long long cx, long long cy) {
-    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(cy);
-  }
-
-  bool _cells(const Vec2d &low, const Vec2d &high, double reach, long long &x0, long long &y0,
-              long long &x1, long long &y1) const {
-    const double coords[4] = {low.x - reach, low.y - reach, high.x + reach, high.y + reach};
-    long long cells[4];
-    for (int k = 0; k < 4; k++) {
-      const double c = std::floor(coords[k] / _cellSize);
-      if (!std::isfinite(c)) return false;
-      cells[k] = static_cast<long long>(std::max(-kMaxCell, std::min(kMaxCell, c)));
-    }
-    x0 = cells[0];
-    y0 = cells[1];
-    x1 = cells[2];
-    y1 = cells[3];
-    return true;
-  }
-
-  static constexpr double kMaxCell = 1e12;
-  double _cellSize;
-  std::unordered_map<std::uint64_t, std::vector<int>> _buckets;
-};
-
 // The box of a segment, as its lowest and highest corner.
 std::pair<Vec2d, Vec2d> boxOf(const Vec2d &a, const Vec2d &b) {
   return std::make_pair(Vec2d(std::min(a.x, b.x), std::min(a.y, b.y)),
@@ -147,7 +92,7 @@ Skeleton::Edge Skeleton::addBond(const Vertex &begin, const Vertex &end, BondTyp
 
   Edge existing = findEdge(begin, end);
   if (!existing.isNull()) {
-    if (getSettings()["DebugSession"].boolValue)
+    if (debugSession())
       getLog().print(false, "WARNING: Already has edge (%" PRIx64 ", %" PRIx64 ")", begin.serial(),
                      end.serial());
     return existing;
@@ -180,8 +125,7 @@ void Skeleton::removeBond(const Edge &edge) {
 void Skeleton::removeBond(const Vertex &a, const Vertex &b) {
   _vertexProperty(a);
   _vertexProperty(b);
-  for (auto range = boost::out_edges(a._descriptor, _g); range.first != range.second;
-       ++range.first)
+  for (auto range = boost::out_edges(a._descriptor, _g); range.first != range.second; ++range.first)
     if (boost::target(*range.first, _g) == b._descriptor) _liveEdges.erase(_g[*range.first].serial);
   boost::remove_edge(a._descriptor, b._descriptor, _g);
 }
@@ -290,7 +234,7 @@ void Skeleton::setInitialAvgBondLength(double length) {
     factor = kShortBondsJoinFactor;
   else if (length < kLongBondsLimit)
     factor = kMiddleBondsJoinFactor;
-  settings.set<double>("AddVertexEps", length * factor);
+  settings.set<double>(keys::kAddVertexEps, length * factor);
 }
 
 void Skeleton::recalcAvgBondLength() {
@@ -315,16 +259,16 @@ void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {
 }
 
 void Skeleton::modifyGraph() {
-  _parLinesEps = getSettings()["ParLinesEps"].doubleValue;
+  _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
   _joinVertices();
   _repairBroken();
   recalcAvgBondLength();
   _findMultiple();
-  getSettings().set<double>("AvgBondLength", _avgBondLength);
+  getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
 }
 
 void Skeleton::_joinVertices() {
-  const double eps = getSettings()["AddVertexEps"].doubleValue;
+  const double eps = getSettings()[keys::kAddVertexEps].doubleValue;
   // Nothing lies strictly closer than a threshold that is not positive.
   if (!(eps > 0)) return;
 

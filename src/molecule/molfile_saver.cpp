@@ -7,6 +7,7 @@
 #include "core/c_locale.h"
 #include "core/exception.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 
 namespace varlo {
 
@@ -20,8 +21,8 @@ constexpr int kCfgWedgeDown = 3;
 // a positive number would turn every coordinate into nan or inf; both give plain pixels.
 double readScale() {
   RecognitionSettings &settings = getSettings();
-  if (!settings.has("AvgBondLength")) return 1.0;
-  double scale = settings.get("AvgBondLength").doubleValue;
+  if (!settings.has(keys::kAvgBondLength)) return 1.0;
+  double scale = settings.get(keys::kAvgBondLength).doubleValue;
   if (!std::isfinite(scale) || scale <= 0.0) return 1.0;
   return scale;
 }

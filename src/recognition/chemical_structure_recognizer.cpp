@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "image/binarizer.h"
 #include "image/convolver.h"
 #include "image/image_utils.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kNormalWindowSize = 3;
 constexpr unsigned char kInk = 0;
-
-bool debugSession() { return getSettings()["DebugSession"].boolValue; }
 
 // Draws every segment of a layer onto a blank page of `page`'s size and saves it.
 void saveLayer(const SegmentDeque &layer, const Image &page, const char *path) {
@@ -68,7 +67,7 @@ void ChemicalStructureRecognizer::recognize(Molecule &molecule) {
 void ChemicalStructureRecognizer::_processFilter() {
   if (!_img.isInit()) throw LogicException("No image loaded");
   RecognitionSettings &settings = getSettings();
-  const std::string filter = settings["Filter"].stringValue;
+  const std::string filter = settings[keys::kFilter].stringValue;
   if (filter == "blur" || filter == "sharp") {
     Convolver convolver(_img);
     if (filter == "blur")
@@ -77,7 +76,7 @@ void ChemicalStructureRecognizer::_processFilter() {
       convolver.initSharp();
     convolver.apply();
   }
-  Binarizer binarizer(_img, settings["BinarizationLvl"].intValue);
+  Binarizer binarizer(_img, settings[keys::kBinarizationLvl].intValue);
   binarizer.apply();
 }
 
@@ -96,7 +95,7 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   // Every segment list of the run frees what is left in it on every exit path.
   ScopedSegments segments;
   log.mark();
-  Segmentator::segmentate(_img, segments.list(), settings["SuperSegWndSize"].intValue, kInk);
+  Segmentator::segmentate(_img, segments.list(), settings[keys::kSuperSegWndSize].intValue, kInk);
   log.print(true, "Super segmentation");
   if (segments.list().empty()) {
     log.print(false, "Image is empty");
@@ -105,8 +104,8 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
 
   Image working;
   working.copy(*largest(segments.list()));
-  settings.set<int>("imgHeight", working.getHeight());
-  settings.set<int>("imgWidth", working.getWidth());
+  settings.set<int>(keys::kImgHeight, working.getHeight());
+  settings.set<int>(keys::kImgWidth, working.getWidth());
   if (debugSession()) ImageUtils::saveImageToFile(working, "output/real_img.png");
   segments.deleteAll();
 
@@ -135,7 +134,7 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   GraphExtractor::extract(graphics.list(), molecule.getSkeleton());
   log.print(true, "Extracting molecular graph");
 
-  log.print(false, "Compound recognized with #%i config", settings["CfgNumber"].intValue + 1);
+  log.print(false, "Compound recognized with #%i config", settings[keys::kCfgNumber].intValue + 1);
   symbols.deleteAll();
   graphics.deleteAll();
   log.print(true, "Recognition finished");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "image/image_utils.h"
 #include "segmentation/segmentator.h"
 
@@ -57,9 +58,9 @@ int interquartileMean(const SegmentDeque &segments, const std::pair<int, int> &r
 
 Separator::Separator(SegmentDeque &segments, const Image &image) : _segs(segments), _img(image) {
   RecognitionSettings &settings = getSettings();
-  settings.set<int>("SegmentVerEps", kSegmentVerEps);
-  settings.set<int>("SymHeightErr", kSymHeightErr);
-  settings.set<int>("DoubleBondDist", kDoubleBondDist);
+  settings.set<int>(keys::kSegmentVerEps, kSegmentVerEps);
+  settings.set<int>(keys::kSymHeightErr, kSymHeightErr);
+  settings.set<int>(keys::kDoubleBondDist, kDoubleBondDist);
   // Stable, so equal heights keep segmentation order and results do not depend on the library.
   std::stable_sort(_segs.begin(), _segs.end(), _segmentsComparator);
 }
@@ -71,7 +72,7 @@ bool Separator::_segmentsComparator(const Segment *a, const Segment *b) {
 void Separator::firstSeparation(SegmentDeque &layerSymbols, SegmentDeque &layerGraphics) {
   RecognitionSettings &settings = getSettings();
   const int capHeight = _estimateCapHeight();
-  settings.set<int>("CapitalHeight", capHeight);
+  settings.set<int>(keys::kCapitalHeight, capHeight);
   // A segment is appended to its target before it leaves the list, so that a failure in
   // either step leaves it in exactly one list.
   auto moveFront = [this](SegmentDeque &target) {
@@ -84,10 +85,10 @@ void Separator::firstSeparation(SegmentDeque &layerSymbols, SegmentDeque &layerG
     return;
   }
 
-  const int heightErr = settings["SymHeightErr"].intValue;
-  const double suspDensity = settings["SuspSegDensity"].doubleValue;
-  const double maxRatio = settings["MaxSymRatio"].doubleValue;
-  const double minRatio = settings["MinSymRatio"].doubleValue;
+  const int heightErr = settings[keys::kSymHeightErr].intValue;
+  const double suspDensity = settings[keys::kSuspSegDensity].doubleValue;
+  const double maxRatio = settings[keys::kMaxSymRatio].doubleValue;
+  const double minRatio = settings[keys::kMinSymRatio].doubleValue;
   // Suspicious segments go round to the back of the input list and wait there until every other
   // segment is placed.
   for (size_t remaining = _segs.size(); remaining > 0; remaining--) {
@@ -109,12 +110,12 @@ void Separator::firstSeparation(SegmentDeque &layerSymbols, SegmentDeque &layerG
   // Judged last, against every ordinary symbol and the suspicious ones accepted before.
   while (!_segs.empty())
     moveFront(_isSuspiciousSymbol(*_segs.front(), layerSymbols, capHeight) ? layerSymbols
-                                                                            : layerGraphics);
+                                                                           : layerGraphics);
   std::stable_sort(layerSymbols.begin(), layerSymbols.end(), _segmentsComparator);
 }
 
 int Separator::_estimateCapHeight() {
-  const int verEps = getSettings()["SegmentVerEps"].intValue;
+  const int verEps = getSettings()[keys::kSegmentVerEps].intValue;
   const int count = static_cast<int>(_segs.size());
   std::vector<Range> sequences;
   for (int first = 0, i = 1; first < count; i++) {
@@ -154,8 +155,8 @@ int Separator::_estimateCapHeight() {
 
 bool Separator::_checkSequence(const Range &range, int &symbolsCount, double &density) {
   RecognitionSettings &settings = getSettings();
-  const double maxRatio = settings["MaxSymRatio"].doubleValue;
-  const double minRatio = settings["MinSymRatio"].doubleValue;
+  const double maxRatio = settings[keys::kMaxSymRatio].doubleValue;
+  const double minRatio = settings[keys::kMinSymRatio].doubleValue;
   if (range.second - range.first == 1 &&
       _segs[static_cast<size_t>(range.first)]->getDensity() < kLoneSegmentMinDensity)
     return false;
@@ -181,8 +182,8 @@ bool Separator::_checkSequence(const Range &range, int &symbolsCount, double &de
 
 bool Separator::_testDoubleBondV(const Segment &segment) const {
   RecognitionSettings &settings = getSettings();
-  const double minRatio = settings["MinSymRatio"].doubleValue;
-  const int maxDistance = settings["DoubleBondDist"].intValue;
+  const double minRatio = settings[keys::kMinSymRatio].doubleValue;
+  const int maxDistance = settings[keys::kDoubleBondDist].intValue;
 
   if (maxDistance <= 0 || minRatio < 0) return false;
 

@@ -9,6 +9,7 @@
 
 #include "core/exception.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "image/image_draw_utils.h"
 #include "image/image_utils.h"
 #include "vector/graphics_detector.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int kPageMargin = 10;
 constexpr int kVertexRadius = 4;
 constexpr unsigned char kGraphGrey = 100;
-
-bool debugSession() { return getSettings()["DebugSession"].boolValue; }
 
 // Positions are truncated to pixels for drawing; whatever the skeleton holds, they are first
 // brought onto the picture.
@@ -78,7 +77,7 @@ void GraphExtractor::extract(const Image &image, Skeleton &skeleton) {
   if (lines.empty()) {
     // Later stages read the average from the settings; it must describe this page, not an
     // earlier one.
-    getSettings().set<double>("AvgBondLength", skeleton.getAvgBondLength());
+    getSettings().set<double>(keys::kAvgBondLength, skeleton.getAvgBondLength());
     return;
   }
 

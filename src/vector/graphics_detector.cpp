@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "image/image_utils.h"
 #include "image/thin_filter2.h"
 #include "segmentation/scoped_segments.h"
@@ -81,8 +82,7 @@ void GraphicsDetector::_decorner(Image &image) {
     for (int x = 0; x < w; x++)
       if (image[x + y * w] == kInk && inkAround(image, x, y) > kJunctionCount)
         image[x + y * w] = kPaper;
-  if (getSettings()["DebugSession"].boolValue)
-    ImageUtils::saveImageToFile(image, "output/decornered.png");
+  if (debugSession()) ImageUtils::saveImageToFile(image, "output/decornered.png");
 }
 
 void GraphicsDetector::_extractPolygon(const Segment &segment, std::vector<Vec2d> &polyline) {

@@ -13,6 +13,7 @@
 #include "graph/skeleton.h"
 #include "graph/triple_bond_maker.h"
 #include "support/session_fixture.h"
+#include "support/test_random.h"
 
 namespace varlo {
 namespace {
@@ -443,11 +444,8 @@ std::vector<double> fingerprint(const Skeleton &s) {
 }
 
 TEST_F(MultipleBondSearchTest, SearchByPlaceFindsWhatAScanOfEveryEdgeFinds) {
-  unsigned state = 7;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return static_cast<double>((state >> 8) % 100000) / 100000.0;
-  };
+  test::TestRandom random(7);
+  auto next = [&random] { return random.uniform(); };
   for (int crowd : {30, 200, 800}) {
     SCOPED_TRACE(crowd);
     // Free lines of mixed lengths and directions, many of them nearly parallel neighbours.

@@ -7,6 +7,7 @@
 #include "core/session_manager.h"
 #include "graph/skeleton.h"
 #include "support/session_fixture.h"
+#include "support/test_random.h"
 
 namespace varlo {
 namespace {
@@ -200,11 +201,8 @@ std::vector<Vec2d> joinedByDefinition(const std::vector<Vec2d> &points, double e
 }
 
 TEST_F(SkeletonRepairTest, JoiningMatchesItsDefinitionOnCrowdedPages) {
-  unsigned state = 99;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return static_cast<double>((state >> 8) % 100000) / 100000.0;
-  };
+  test::TestRandom random(99);
+  auto next = [&random] { return random.uniform(); };
   for (double eps : {0.5, 3.0, 5.2, 12.0}) {
     for (int crowd : {50, 400, 1500}) {
       SCOPED_TRACE(testing::Message() << eps << " " << crowd);

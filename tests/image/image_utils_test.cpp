@@ -8,42 +8,14 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "support/art_image.h"
 
 namespace varlo {
 namespace {
 
-
-// Rows of '#' (ink), '.' (paper) or a digit d (grey 10 * d + 5).
-void fromArt(Image &image, const std::vector<std::string> &art) {
-  image.clear();
-  image.init(static_cast<int>(art[0].size()), static_cast<int>(art.size()));
-  for (int y = 0; y < image.getHeight(); y++)
-    for (int x = 0; x < image.getWidth(); x++) {
-      char c = art[static_cast<size_t>(y)][static_cast<size_t>(x)];
-      image.getByte(x, y) = c == '#'   ? 0
-                            : c == '.' ? 255
-                                       : static_cast<unsigned char>(10 * (c - '0') + 5);
-    }
-}
-
-std::vector<std::string> toArt(const Image &image) {
-  std::vector<std::string> art;
-  for (int y = 0; y < image.getHeight(); y++) {
-    std::string row;
-    for (int x = 0; x < image.getWidth(); x++) {
-      int v = image.getByte(x, y);
-      row += v == 0 ? '#' : v == 255 ? '.' : static_cast<char>('0' + (v - 5) / 10);
-    }
-    art.push_back(row);
-  }
-  return art;
-}
-
-void makeSegment(Segment &segment, const std::vector<std::string> &art, int x = 0, int y = 0) {
-  fromArt(segment, art);
-  segment.getX() = x;
-  segment.getY() = y;
-}
+using test::fromArt;
+using test::makeSegment;
+using test::toArt;
 
 // A w x h segment whose ink is where `ink(x, y)` holds.
 template <typename Predicate>

@@ -10,28 +10,14 @@
 #include "core/exception.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
+#include "support/art_image.h"
 
 namespace varlo {
 namespace {
 
-// Rows of '#' (ink) and '.' (paper).
-void fromArt(Image &image, const std::vector<std::string> &art) {
-  image.clear();
-  image.init(static_cast<int>(art[0].size()), static_cast<int>(art.size()));
-  for (int y = 0; y < image.getHeight(); y++)
-    for (int x = 0; x < image.getWidth(); x++)
-      image.getByte(x, y) = art[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#' ? 0 : 255;
-}
-
-std::vector<std::string> toArt(const Image &image) {
-  std::vector<std::string> art;
-  for (int y = 0; y < image.getHeight(); y++) {
-    std::string row;
-    for (int x = 0; x < image.getWidth(); x++) row += image.getByte(x, y) == 255 ? '.' : '#';
-    art.push_back(row);
-  }
-  return art;
-}
+using test::fromArt;
+using test::makeSegment;
+using test::toArt;
 
 std::vector<std::string> thinned(const std::vector<std::string> &art) {
   Image image;

@@ -15,43 +15,18 @@
 #include "io/scanner.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
+#include "support/glyph_sheet.h"
 
 using namespace varlo;
 
 namespace {
 
-constexpr char kGlyphs[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+using test::GlyphSheet;
+using test::glyphSheetPath;
+constexpr const char *kGlyphs = test::kSheetGlyphs;
 constexpr double kNoMatch = std::numeric_limits<double>::max();
 
-const std::string kGlyphDir = std::string(VARLO_SOURCE_DIR) + "/src/ocr/glyphs/";
 const char *const kSheets[Font::kBuiltInFonts] = {"sans_serif", "sans_serif_bold", "serif"};
-
-std::string sheetPath(int font, bool second = false) {
-  return kGlyphDir + kSheets[font] + (second ? "_second" : "") + ".png";
-}
-
-// The 62 glyphs of a sheet, cut as the glyph-image loader cuts them (the dots of i and j left
-// out), each a segment of its own.
-class Sheet {
- public:
-  explicit Sheet(const std::string &path) {
-    Image image;
-    FileScanner scanner(path);
-    PngLoader(scanner).loadImage(image);
-    Segmentator::segmentate(image, _segments.list(), 3, 0);
-    size_t next = 0;
-    for (int s = 0; s < 62 && next < _segments.list().size(); s++) {
-      if (s == 34 || s == 35) next++;
-      _glyphs.push_back(_segments.list()[next++]);
-    }
-  }
-  Segment *glyph(char c) const { return _glyphs[std::string(kGlyphs).find(c)]; }
-  const std::vector<Segment *> &glyphs() const { return _glyphs; }
-
- private:
-  ScopedSegments _segments;
-  std::vector<Segment *> _glyphs;
-};
 
 std::string tempPath(const std::string &name) {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -118,8 +93,8 @@ TEST(Font, BuiltInTablesAreWhatTheGlyphLoaderMakesOfTheirSheets) {
   for (int f = 0; f < Font::kBuiltInFonts; f++) {
     SCOPED_TRACE(kSheets[f]);
     Font builtIn(f);
-    Font sheet(sheetPath(f), 25);
-    Font second(sheetPath(f, true), 25);
+    Font sheet(glyphSheetPath(f), 25);
+    Font second(glyphSheetPath(f, true), 25);
     ASSERT_EQ(sheet.getItems().size(), 62u);
     for (int i = 0; i < 64; i++) {
       const std::vector<double> &expected =
@@ -137,7 +112,7 @@ TEST(Font, BuiltInTablesAreWhatTheGlyphLoaderMakesOfTheirSheets) {
 TEST(Font, EveryGlyphOfABuiltInFontIsRecognisedOnItsOwnSheet) {
   for (int f = 0; f < Font::kBuiltInFonts; f++) {
     Font font(f);
-    Sheet sheet(sheetPath(f));
+    GlyphSheet sheet(glyphSheetPath(f));
     ASSERT_EQ(sheet.glyphs().size(), 62u);
     std::string wrong;
     for (size_t g = 0; g < 62; g++) {
@@ -149,7 +124,7 @@ TEST(Font, EveryGlyphOfABuiltInFontIsRecognisedOnItsOwnSheet) {
 }
 
 TEST(Font, GlyphImageFontsCompareHolesAndBuiltInFontsDoNot) {
-  Font image(sheetPath(0), 10);
+  Font image(glyphSheetPath(0), 10);
   EXPECT_EQ(image.getDescriptorsCount(), 10);
   const struct {
     char symbol;
@@ -161,7 +136,7 @@ TEST(Font, GlyphImageFontsCompareHolesAndBuiltInFontsDoNot) {
     EXPECT_EQ(f.descriptors.size(), 20u) << e.symbol;
   }
 
-  Sheet sheet(sheetPath(0));
+  GlyphSheet sheet(glyphSheetPath(0));
   // The O has a hole, the C (position 2) has none: no match at all with holes compared.
   double distance = 0;
   EXPECT_EQ(image.findBest(sheet.glyph('O'), 2, 3, &distance), 0);
@@ -174,7 +149,7 @@ TEST(Font, GlyphImageFontsCompareHolesAndBuiltInFontsDoNot) {
 
 TEST(Font, FindBestSearchesTheRangeClampedToTheItems) {
   Font font(0);
-  Sheet sheet(sheetPath(0));
+  GlyphSheet sheet(glyphSheetPath(0));
   Segment *a = sheet.glyph('a');
   double distance = 0;
   EXPECT_EQ(font.findBest(a, 5, 5, &distance), 0);
@@ -196,7 +171,7 @@ TEST(Font, FindBestSearchesTheRangeClampedToTheItems) {
 
 TEST(Font, CandidateSearchUsesTheIndexedItemsAndSkipsMissingCharacters) {
   Font font(0);
-  Sheet sheet(sheetPath(0));
+  GlyphSheet sheet(glyphSheetPath(0));
   Segment *p = sheet.glyph('p');
   const SymbolFeatures &f = p->getFeatures();
   double distance = 0;
@@ -322,7 +297,7 @@ TEST(Font, CapitalHeightIsTheHeightOfTheMostCapitalLikeTallSegment) {
   Font font(0);
   EXPECT_EQ(font.findCapitalHeight(SegmentDeque()), 0);
 
-  Sheet sheet(sheetPath(0));
+  GlyphSheet sheet(glyphSheetPath(0));
   // The b is as tall as the H, but only the H is an exact capital.
   SegmentDeque list = {sheet.glyph('a'), sheet.glyph('b'), sheet.glyph('H'), sheet.glyph('c')};
   ASSERT_NE(sheet.glyph('b')->getHeight(), sheet.glyph('H')->getHeight());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "segmentation/scoped_segments.h"
+#include "support/test_random.h"
 
 using namespace varlo;
 
@@ -100,11 +101,8 @@ void floodFillReference(const Image &image, SegmentDeque &out, int window, unsig
 }  // namespace
 
 TEST(Segmentator, SweepFindsTheSameSegmentsAsFloodFills) {
-  unsigned state = 12345;
-  auto next = [&state] {
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7fff;
-  };
+  test::TestRandom random(12345);
+  auto next = [&random] { return random.bits(); };
   for (int window : {3, 5, 9, 40}) {
     for (int density : {2, 10, 45}) {
       Image image(97, 61);

@@ -1,0 +1,36 @@
+#ifndef VARLO_CORE_SETTINGS_KEYS_H
+#define VARLO_CORE_SETTINGS_KEYS_H
+
+// The texts of the settings keys, named once so that a misspelt key fails to compile instead of
+// failing a recognition with "Name ..." at run time. Hosts and stored habits depend on the texts,
+// so they never change.
+namespace varlo {
+namespace keys {
+
+// The twelve keys every configuration writes.
+inline constexpr char kCfgNumber[] = "CfgNumber";
+inline constexpr char kCapHeightErr[] = "CapHeightErr";
+inline constexpr char kBinarizationLvl[] = "BinarizationLvl";
+inline constexpr char kFilter[] = "Filter";
+inline constexpr char kMaxSymRatio[] = "MaxSymRatio";
+inline constexpr char kMinSymRatio[] = "MinSymRatio";
+inline constexpr char kSuperSegWndSize[] = "SuperSegWndSize";
+inline constexpr char kSuspSegDensity[] = "SuspSegDensity";
+inline constexpr char kParLinesEps[] = "ParLinesEps";
+inline constexpr char kAddVertexEps[] = "AddVertexEps";
+inline constexpr char kSameLineEps[] = "SameLineEps";
+inline constexpr char kDebugSession[] = "DebugSession";
+
+// Measurements that stages publish for later stages.
+inline constexpr char kImgWidth[] = "imgWidth";
+inline constexpr char kImgHeight[] = "imgHeight";
+inline constexpr char kSegmentVerEps[] = "SegmentVerEps";
+inline constexpr char kSymHeightErr[] = "SymHeightErr";
+inline constexpr char kDoubleBondDist[] = "DoubleBondDist";
+inline constexpr char kCapitalHeight[] = "CapitalHeight";
+inline constexpr char kAvgBondLength[] = "AvgBondLength";
+
+}  // namespace keys
+}  // namespace varlo
+
+#endif
