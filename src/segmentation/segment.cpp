@@ -52,6 +52,7 @@ void Segment::crop() {
     _x += left;
     _y += top;
   }
+  _forgetCaches();
 }
 
 void Segment::splitVert(int x, Segment &left, Segment &right) const {
@@ -60,6 +61,14 @@ void Segment::splitVert(int x, Segment &left, Segment &right) const {
   left._y = _y;
   right._x = _x + x;
   right._y = _y;
+  left._forgetCaches();
+  right._forgetCaches();
+}
+
+void Segment::_forgetCaches() {
+  _ratio = -1;
+  _density = -1;
+  _features = SymbolFeatures();
 }
 
 void Segment::copy(const Segment &other) {

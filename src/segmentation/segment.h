@@ -21,8 +21,8 @@ class Segment : public Image {
   int getX() const { return _x; }
   int getY() const { return _y; }
 
-  // Width / height; the non-constant form caches it on first use. The caches are not
-  // invalidated by later changes of the picture.
+  // Width / height; the non-constant form caches it on first use. Writes into the pixels do not
+  // invalidate the caches; crop and splitVert, which change the picture's shape, do.
   double getRatio();
   double getRatio() const;
   // Share of ink pixels, cached the same way.
@@ -33,8 +33,11 @@ class Segment : public Image {
   Vec2d getCenter() const;
   Rectangle getRectangle() const;
 
-  // Crops the picture to its ink and moves the position by the removed margin.
+  // Crops the picture to its ink and moves the position by the removed margin; the ratio,
+  // density and feature caches start afresh.
   void crop();
+  // The columns before `x` into `left`, the rest into `right`, each with its page position and
+  // fresh caches.
   void splitVert(int x, Segment &left, Segment &right) const;
   // Copies picture, position and features; the ratio and density caches are not copied.
   void copy(const Segment &other);
@@ -46,6 +49,8 @@ class Segment : public Image {
   void initFeatures(int count) const;
 
  private:
+  void _forgetCaches();
+
   int _x;
   int _y;
   double _ratio;

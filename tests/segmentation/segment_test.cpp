@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+#include <vector>
+
+#include "segmentation/erase_segments.h"
+#include "segmentation/scoped_segments.h"
+
 using namespace varlo;
 
 TEST(Segment, CenterRectangleAndCachedRatios) {
@@ -36,6 +42,29 @@ TEST(Segment, CropMovesThePositionByTheRemovedMargin) {
   EXPECT_EQ(s.getHeight(), 3);
 }
 
+TEST(Segment, CropAndSplitStartTheirCachesAfresh) {
+  Segment s;
+  s.init(8, 4);
+  s.fillWhite();
+  for (int x = 2; x < 6; x++) s.getByte(x, 1) = 0;
+  EXPECT_DOUBLE_EQ(s.getRatio(), 2.0);
+  EXPECT_DOUBLE_EQ(s.getDensity(), 4.0 / 32);
+  s.getFeatures().ready = true;
+  s.crop();
+  EXPECT_DOUBLE_EQ(s.getRatio(), 4.0);
+  EXPECT_DOUBLE_EQ(s.getDensity(), 1.0);
+  EXPECT_FALSE(s.getFeatures().ready);
+
+  Segment left, right;
+  left.init(1, 1);
+  left.getRatio();
+  left.getFeatures().ready = true;
+  s.splitVert(1, left, right);
+  EXPECT_DOUBLE_EQ(left.getRatio(), 1.0);
+  EXPECT_DOUBLE_EQ(right.getRatio(), 3.0);
+  EXPECT_FALSE(left.getFeatures().ready);
+}
+
 TEST(Segment, CopyTakesPositionAndFeaturesButNotCaches) {
   Segment a;
   a.init(2, 1);
@@ -51,4 +80,19 @@ TEST(Segment, CopyTakesPositionAndFeaturesButNotCaches) {
   EXPECT_EQ(b.getFeatures().descriptors.size(), 2u);
   b.copy(b);
   EXPECT_EQ(b.getWidth(), 2);
+}
+
+TEST(EraseSegments, RemovesByIdentityInOnePassAndKeepsTheOrderOfTheRest) {
+  ScopedSegments list;
+  for (int i = 0; i < 6; i++) {
+    list.list().push_back(new Segment());
+    list.list().back()->getX() = i;
+  }
+  Segment outsider;
+  const std::unordered_set<const Segment *> drop = {list.list()[0], list.list()[3], list.list()[5],
+                                                    &outsider};
+  eraseSegments(list.list(), drop);
+  std::vector<int> left;
+  for (const Segment *s : list.list()) left.push_back(s->getX());
+  EXPECT_EQ(left, (std::vector<int>{1, 2, 4}));
 }
