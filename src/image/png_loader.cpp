@@ -11,6 +11,7 @@
 
 #include "core/exception.h"
 #include "image/png_callback_state.h"
+#include "io/scanner.h"
 
 namespace varlo {
 

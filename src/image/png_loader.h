@@ -2,9 +2,10 @@
 #define VARLO_IMAGE_PNG_LOADER_H
 
 #include "image/image.h"
-#include "io/scanner.h"
 
 namespace varlo {
+
+class Scanner;
 
 // Reads one PNG image from any scanner, converting every pixel to one grey byte.
 class PngLoader {

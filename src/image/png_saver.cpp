@@ -9,6 +9,7 @@
 
 #include "core/exception.h"
 #include "image/png_callback_state.h"
+#include "io/output.h"
 
 namespace varlo {
 

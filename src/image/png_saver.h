@@ -2,9 +2,10 @@
 #define VARLO_IMAGE_PNG_SAVER_H
 
 #include "image/image.h"
-#include "io/output.h"
 
 namespace varlo {
+
+class Output;
 
 // Writes an image as an 8-bit RGB PNG with three equal bytes per pixel.
 class PngSaver {

@@ -8,6 +8,8 @@
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "io/output.h"
+#include "molecule/molecule.h"
 
 namespace varlo {
 

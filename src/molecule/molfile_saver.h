@@ -1,10 +1,11 @@
 #ifndef VARLO_MOLECULE_MOLFILE_SAVER_H
 #define VARLO_MOLECULE_MOLFILE_SAVER_H
 
-#include "io/output.h"
-#include "molecule/molecule.h"
-
 namespace varlo {
+
+class Molecule;
+class Output;
+struct Superatom;
 
 // Writes a molecule as a molfile with a V3000 connection table. Coordinates are pixels divided by
 // the session's "AvgBondLength", so bonds come out about one unit long, with y pointing up.

@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "graph/skeleton.h"
 #include "image/image_draw_utils.h"
 #include "image/image_utils.h"
 #include "vector/graphics_detector.h"

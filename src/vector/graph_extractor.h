@@ -1,11 +1,12 @@
 #ifndef VARLO_VECTOR_GRAPH_EXTRACTOR_H
 #define VARLO_VECTOR_GRAPH_EXTRACTOR_H
 
-#include "graph/skeleton.h"
 #include "image/image.h"
 #include "segmentation/segment.h"
 
 namespace varlo {
+
+class Skeleton;
 
 // Turns the bond drawing into the skeleton graph: every straight line piece becomes a single
 // bond, and the skeleton's clean-up then joins ends, repairs broken lines and finds multiple

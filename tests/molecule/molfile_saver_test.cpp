@@ -17,6 +17,7 @@
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "io/output.h"
+#include "molecule/molecule.h"
 #include "support/session_fixture.h"
 #include "varlo_c.h"
 

@@ -14,6 +14,7 @@
 
 #include "core/exception.h"
 #include "core/session_manager.h"
+#include "graph/skeleton.h"
 #include "image/binarizer.h"
 #include "image/image_draw_utils.h"
 #include "image/image_utils.h"
