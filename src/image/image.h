@@ -5,6 +5,10 @@
 
 namespace varlo {
 
+// The two values of a binarised picture.
+inline constexpr unsigned char kInk = 0;
+inline constexpr unsigned char kPaper = 255;
+
 // An 8-bit grey picture: 0 is ink, 255 is paper; pixel (x, y) lies at index x + y * width.
 // An image either has storage of width * height bytes or none, with both sizes 0.
 class Image {
@@ -33,6 +37,10 @@ class Image {
   // Checked on the linear index only, so (-1, 1) reaches the last pixel of row 0.
   unsigned char &getByte(int x, int y);
   const unsigned char &getByte(int x, int y) const;
+  // Whether (x, y) is ink; pixels outside the picture count as paper.
+  bool isInk(int x, int y) const {
+    return x >= 0 && y >= 0 && x < _width && y < _height && _pixels[x + y * _width] == kInk;
+  }
   unsigned char &operator[](int index) { return _pixels[index]; }
   const unsigned char &operator[](int index) const { return _pixels[index]; }
   unsigned char *pixels() { return _pixels.data(); }

@@ -15,10 +15,6 @@ namespace varlo {
 
 namespace {
 
-constexpr unsigned char kInk = 0;
-constexpr unsigned char kPaper = 255;
-
-
 constexpr double kPlusCornerShare = 0.55;
 constexpr double kMinusMaxAspect = 0.33;
 constexpr double kMinusMinDensity = 0.95;
@@ -58,6 +54,14 @@ void ImageUtils::saveImageToFile(const Image &image, const std::string &path) {
   FileOutput output(path);
   PngSaver(output).saveImage(image);
   output.close();
+}
+
+Vec2d ImageUtils::toPage(const Vec2d &p, const Image &page) {
+  auto clamp = [](double value, int size) {
+    if (std::isnan(value)) return 0.0;
+    return std::min(std::max(value, 0.0), static_cast<double>(size - 1));
+  };
+  return Vec2d(clamp(p.x, page.getWidth()), clamp(p.y, page.getHeight()));
 }
 
 void ImageUtils::putSegment(Image &page, const Segment &segment, bool careful) {

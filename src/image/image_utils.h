@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "segmentation/segment.h"
+#include "vector/vec2d.h"
 
 namespace varlo {
 
@@ -19,6 +20,9 @@ class ImageUtils {
 
   // Copies the segment's pixels into the page at the segment's position, clipped to the page.
   // With `careful`, only page pixels that are paper (255) are written.
+  // The nearest point of the page to `p` (NaN coordinates become 0), so that it can be
+  // truncated to a pixel: fitted lines can cross far off the page, or not at all.
+  static Vec2d toPage(const Vec2d &p, const Image &page);
   static void putSegment(Image &page, const Segment &segment, bool careful);
   // Erases the segment's ink from the page (clipped to the page).
   static void cutSegment(Image &page, const Segment &segment);

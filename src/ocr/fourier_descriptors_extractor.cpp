@@ -34,12 +34,6 @@ int headingOf(int diff, int width) {
   return kUnknown;
 }
 
-// Pixels outside the picture count as paper.
-bool isInk(const Image &image, int x, int y) {
-  if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight()) return false;
-  return image[x + y * image.getWidth()] == 0;
-}
-
 }  // namespace
 
 void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<int> &contour) {
@@ -70,8 +64,8 @@ void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<in
   int second = start + 1;
   // The outline leaves the start pixel across its upper-right corner when only the pixel
   // diagonally above and to the right continues it.
-  if (start >= w + 2 && isInk(binary, startX + 1, startY - 1) &&
-      !isInk(binary, startX + 1, startY) && !isInk(binary, startX, startY - 1))
+  if (start >= w + 2 && binary.isInk(startX + 1, startY - 1) && !binary.isInk(startX + 1, startY) &&
+      !binary.isInk(startX, startY - 1))
     second = start + 1 - stride;
 
   std::vector<int> link(static_cast<size_t>(corners), -1);
@@ -89,8 +83,8 @@ void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<in
 
     const int diff = q - previous;
     const int cx = q % stride, cy = q / stride;
-    const bool ul = isInk(binary, cx - 1, cy - 1), ur = isInk(binary, cx, cy - 1);
-    const bool ll = isInk(binary, cx - 1, cy), lr = isInk(binary, cx, cy);
+    const bool ul = binary.isInk(cx - 1, cy - 1), ur = binary.isInk(cx, cy - 1);
+    const bool ll = binary.isInk(cx - 1, cy), lr = binary.isInk(cx, cy);
 
     const bool inner = cy > 0 && cy < h && cx > 0 && cx < w;
     const bool falling = ul && lr && !ur && !ll;

@@ -19,7 +19,6 @@ namespace varlo {
 namespace {
 
 constexpr int kNormalWindowSize = 3;
-constexpr unsigned char kInk = 0;
 
 // Draws every segment of a layer onto a blank page of `page`'s size and saves it.
 void saveLayer(const SegmentDeque &layer, const Image &page, const char *path) {
@@ -45,6 +44,16 @@ const Segment *largest(const SegmentDeque &segments) {
 
 }  // namespace
 
+// Every segment list of the run frees what is left in it on every exit path.
+struct ChemicalStructureRecognizer::Run {
+  // The largest drawing of the page; later stages see nothing outside it.
+  Image working;
+  // Filled by segmentation and emptied by separation into the two layers.
+  ScopedSegments segments;
+  ScopedSegments symbols;
+  ScopedSegments graphics;
+};
+
 ChemicalStructureRecognizer::ChemicalStructureRecognizer() = default;
 
 ChemicalStructureRecognizer::~ChemicalStructureRecognizer() = default;
@@ -65,7 +74,7 @@ void ChemicalStructureRecognizer::recognize(Molecule &molecule) {
 }
 
 void ChemicalStructureRecognizer::_processFilter() {
-  if (!_img.isInit()) throw LogicException("No image loaded");
+  // Without a page the filters raise "Invalid image", the text hosts know.
   RecognitionSettings &settings = getSettings();
   const std::string filter = settings[keys::kFilter].stringValue;
   if (filter == "blur" || filter == "sharp") {
@@ -80,63 +89,92 @@ void ChemicalStructureRecognizer::_processFilter() {
   binarizer.apply();
 }
 
+// The stages of one run, in order. Stages read and publish measurements through the session's
+// settings; the run's working objects pass between them in `run`.
 void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
+  Run run;
+  _begin(molecule);
+  _imageProcessing();
+  if (!_superSegmentation(run)) return;
+  _normalSegmentation(run);
+  _separation(run);
+  _bondGraph(run, molecule);
+  _finish(run);
+}
+
+void ChemicalStructureRecognizer::_begin(Molecule &molecule) {
   Log &log = getLog();
-  RecognitionSettings &settings = getSettings();
   log.reset();
   molecule.clear();
-
+  // This mark stays until the closing line, which thus carries the time of the whole run.
   log.mark();
   log.print(false, "Let the recognition begin");
+}
+
+void ChemicalStructureRecognizer::_imageProcessing() {
+  Log &log = getLog();
   log.mark();
   _processFilter();
   log.print(true, "Image processing");
+}
 
-  // Every segment list of the run frees what is left in it on every exit path.
-  ScopedSegments segments;
+bool ChemicalStructureRecognizer::_superSegmentation(Run &run) {
+  Log &log = getLog();
+  RecognitionSettings &settings = getSettings();
   log.mark();
-  Segmentator::segmentate(_img, segments.list(), settings[keys::kSuperSegWndSize].intValue, kInk);
+  Segmentator::segmentate(_img, run.segments.list(), settings[keys::kSuperSegWndSize].intValue,
+                          kInk);
   log.print(true, "Super segmentation");
-  if (segments.list().empty()) {
+  if (run.segments.list().empty()) {
     log.print(false, "Image is empty");
-    return;
+    return false;
   }
+  run.working.copy(*largest(run.segments.list()));
+  settings.set<int>(keys::kImgHeight, run.working.getHeight());
+  settings.set<int>(keys::kImgWidth, run.working.getWidth());
+  if (debugSession()) ImageUtils::saveImageToFile(run.working, "output/real_img.png");
+  run.segments.deleteAll();
+  return true;
+}
 
-  Image working;
-  working.copy(*largest(segments.list()));
-  settings.set<int>(keys::kImgHeight, working.getHeight());
-  settings.set<int>(keys::kImgWidth, working.getWidth());
-  if (debugSession()) ImageUtils::saveImageToFile(working, "output/real_img.png");
-  segments.deleteAll();
-
+void ChemicalStructureRecognizer::_normalSegmentation(Run &run) {
+  Log &log = getLog();
   log.mark();
-  Segmentator::segmentate(working, segments.list(), kNormalWindowSize, kInk);
+  Segmentator::segmentate(run.working, run.segments.list(), kNormalWindowSize, kInk);
   log.print(true, "Normal segmentation");
+}
 
-  // Separation: every segment moves out of the segment list into exactly one of the two
-  // layers, which own it from then on.
-  ScopedSegments symbols, graphics;
+// Every segment moves out of the segment list into exactly one of the two layers, which own it
+// from then on.
+void ChemicalStructureRecognizer::_separation(Run &run) {
+  Log &log = getLog();
   {
-    Separator separator(segments.list(), working);
+    Separator separator(run.segments.list(), run.working);
     log.mark();
-    separator.firstSeparation(symbols.list(), graphics.list());
+    separator.firstSeparation(run.symbols.list(), run.graphics.list());
     log.print(true, "Symbols/Graphics elements separation");
   }
-  log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(symbols.list().size()),
-            static_cast<int>(graphics.list().size()));
+  log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(run.symbols.list().size()),
+            static_cast<int>(run.graphics.list().size()));
   if (debugSession()) {
-    saveLayer(symbols.list(), working, "output/letters.png");
-    saveLayer(graphics.list(), working, "output/graphics.png");
+    saveLayer(run.symbols.list(), run.working, "output/letters.png");
+    saveLayer(run.graphics.list(), run.working, "output/graphics.png");
   }
+}
 
-  // The bond graph of the line work.
+void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {
+  Log &log = getLog();
   log.mark();
-  GraphExtractor::extract(graphics.list(), molecule.getSkeleton());
+  GraphExtractor::extract(run.graphics.list(), molecule.getSkeleton());
   log.print(true, "Extracting molecular graph");
+}
 
-  log.print(false, "Compound recognized with #%i config", settings[keys::kCfgNumber].intValue + 1);
-  symbols.deleteAll();
-  graphics.deleteAll();
+void ChemicalStructureRecognizer::_finish(Run &run) {
+  Log &log = getLog();
+  log.print(false, "Compound recognized with #%i config",
+            getSettings()[keys::kCfgNumber].intValue + 1);
+  run.symbols.deleteAll();
+  run.graphics.deleteAll();
   log.print(true, "Recognition finished");
 }
 

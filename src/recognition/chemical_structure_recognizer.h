@@ -23,9 +23,22 @@ class ChemicalStructureRecognizer {
   void image2mol(const Image &image, Molecule &molecule);
 
  private:
+  // The working objects of one run, handed from stage to stage.
+  struct Run;
+
   void _recognize(Molecule &molecule);
   // Pre-filters and binarises `_img` in place, as the settings ask.
   void _processFilter();
+
+  // The stages, in the order `_recognize` runs them. Each one marks, logs and saves its debug
+  // picture itself. A stage that returns false ends the run early, as a success.
+  void _begin(Molecule &molecule);
+  void _imageProcessing();
+  bool _superSegmentation(Run &run);
+  void _normalSegmentation(Run &run);
+  void _separation(Run &run);
+  void _bondGraph(Run &run, Molecule &molecule);
+  void _finish(Run &run);
 
   Image _img;
 };

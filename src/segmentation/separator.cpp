@@ -29,8 +29,6 @@ constexpr double kRatingSlashThickness = 1;
 constexpr double kSymbolSlashThickness = 1.3;
 
 constexpr int kWindow = 3;
-constexpr unsigned char kInk = 0;
-constexpr unsigned char kPaper = 255;
 
 struct RatedSequence {
   std::pair<int, int> range;

@@ -23,28 +23,19 @@ constexpr int kPageMargin = 10;
 constexpr int kVertexRadius = 4;
 constexpr unsigned char kGraphGrey = 100;
 
-// Positions are truncated to pixels for drawing; whatever the skeleton holds, they are first
-// brought onto the picture.
-Vec2d toPicture(const Vec2d &p, const Image &picture) {
-  auto clamp = [](double value, int size) {
-    if (std::isnan(value)) return 0.0;
-    return std::min(std::max(value, 0.0), static_cast<double>(size - 1));
-  };
-  return Vec2d(clamp(p.x, picture.getWidth()), clamp(p.y, picture.getHeight()));
-}
-
 void saveSkeletonPicture(const Image &like, const Skeleton &skeleton, const std::string &path) {
   Image picture;
   picture.emptyCopy(like);
   for (const Skeleton::Vertex &v : skeleton.getVertices()) {
-    const Vec2d p = toPicture(skeleton.getVertexPos(v), picture);
+    // Whatever the skeleton holds, positions are brought onto the picture before truncation.
+    const Vec2d p = ImageUtils::toPage(skeleton.getVertexPos(v), picture);
     ImageDrawUtils::putCircle(picture, static_cast<int>(p.x), static_cast<int>(p.y), kVertexRadius,
                               kGraphGrey);
   }
   for (const Skeleton::Edge &e : skeleton.getEdges())
     ImageDrawUtils::putLineSegment(
-        picture, toPicture(skeleton.getVertexPos(skeleton.getBondBegin(e)), picture),
-        toPicture(skeleton.getVertexPos(skeleton.getBondEnd(e)), picture), kGraphGrey);
+        picture, ImageUtils::toPage(skeleton.getVertexPos(skeleton.getBondBegin(e)), picture),
+        ImageUtils::toPage(skeleton.getVertexPos(skeleton.getBondEnd(e)), picture), kGraphGrey);
   ImageUtils::saveImageToFile(picture, path);
 }
 

@@ -16,36 +16,19 @@ namespace varlo {
 
 namespace {
 
-constexpr unsigned char kInk = 0;
-constexpr unsigned char kPaper = 255;
 constexpr int kStrokeWindow = 3;
 // A pixel with three or more ink neighbours (four with itself) is a junction.
 constexpr int kJunctionCount = 3;
 // An ink pixel with exactly one ink neighbour ends a stroke.
 constexpr int kStrokeEndCount = 2;
 
-bool isInk(const Image &image, int x, int y) {
-  return x >= 0 && y >= 0 && x < image.getWidth() && y < image.getHeight() &&
-         image[x + y * image.getWidth()] == kInk;
-}
-
 // Ink pixels of the 3x3 window around (x, y), the pixel itself included.
 int inkAround(const Image &image, int x, int y) {
   int count = 0;
   for (int dy = -1; dy <= 1; dy++)
     for (int dx = -1; dx <= 1; dx++)
-      if (isInk(image, x + dx, y + dy)) count++;
+      if (image.isInk(x + dx, y + dy)) count++;
   return count;
-}
-
-// Corner points of nearly parallel fitted lines can cross far off the page; every point that
-// leaves here lies on the page, so later stages may truncate it to a pixel.
-Vec2d toPage(const Vec2d &p, const Image &page) {
-  auto clamp = [](double value, int size) {
-    if (std::isnan(value)) return 0.0;
-    return std::min(std::max(value, 0.0), static_cast<double>(size - 1));
-  };
-  return Vec2d(clamp(p.x, page.getWidth()), clamp(p.y, page.getHeight()));
 }
 
 }  // namespace
@@ -67,8 +50,8 @@ void GraphicsDetector::detect(const Image &image, std::vector<Vec2d> &lines) {
     polyline.clear();
     _extractPolygon(*stroke, polyline);
     for (std::size_t i = 0; i + 1 < polyline.size(); i++) {
-      lines.push_back(toPage(polyline[i], image));
-      lines.push_back(toPage(polyline[i + 1], image));
+      lines.push_back(ImageUtils::toPage(polyline[i], image));
+      lines.push_back(ImageUtils::toPage(polyline[i + 1], image));
     }
     // Freed as soon as its polyline is taken; the list still owns the rest on failure.
     delete stroke;
@@ -122,7 +105,7 @@ void GraphicsDetector::_extractPolygon(const Segment &segment, std::vector<Vec2d
     int nextX = -1, nextY = -1;
     for (int y = curY - 1; y <= curY + 1; y++)
       for (int x = curX - 1; x <= curX + 1; x++) {
-        if ((x == curX && y == curY) || (x == prevX && y == prevY) || !isInk(segment, x, y))
+        if ((x == curX && y == curY) || (x == prevX && y == prevY) || !segment.isInk(x, y))
           continue;
         nextX = x;
         nextY = y;

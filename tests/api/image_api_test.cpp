@@ -130,8 +130,7 @@ TEST_F(ImageApi, FileAndBufferLoadsGiveTheSameMolfile) {
 
 TEST_F(ImageApi, FailuresOfRecognitionAndOutputAreExplained) {
   EXPECT_EQ(varloRecognize(), 0);
-  EXPECT_STREQ(varloGetLastError(),
-               "NoResultException: caused by: LogicException: No image loaded");
+  EXPECT_STREQ(varloGetLastError(), "NoResultException: caused by: LogicException: Invalid image");
   EXPECT_EQ(varloSaveMolToFile("/no/such/dir/out.mol"), 0);
   EXPECT_STREQ(varloGetLastError(), "FileNotFoundException: /no/such/dir/out.mol");
   EXPECT_EQ(varloSaveMolToBuffer(nullptr, nullptr), 0);

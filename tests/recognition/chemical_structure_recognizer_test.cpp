@@ -109,6 +109,6 @@ TEST_F(Recognizer, RecognizingWithoutAnImageFails) {
     recognizer.recognize(molecule);
     FAIL();
   } catch (const NoResultException &e) {
-    EXPECT_STREQ(e.what(), "NoResultException: caused by: LogicException: No image loaded");
+    EXPECT_STREQ(e.what(), "NoResultException: caused by: LogicException: Invalid image");
   }
 }
