@@ -15,6 +15,7 @@
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "core/union_find.h"
 #include "graph/double_bond_maker.h"
 #include "graph/multiple_bond_checker.h"
 #include "graph/triple_bond_maker.h"
@@ -285,26 +286,23 @@ void Skeleton::_joinVertices() {
 
   std::vector<std::list<int>> groups;
   std::vector<bool> alive;
-  // Union-find over walked vertices; each root names its group.
-  std::vector<int> parent(static_cast<size_t>(n)), groupOfRoot(static_cast<size_t>(n), -1);
-  auto root = [&parent](int i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
+  // Union-find over walked vertices; each root, a group's first member, names its group.
+  UnionFind sets;
+  std::vector<int> groupOfRoot(static_cast<size_t>(n), -1);
   std::vector<int> representative;
   CellGrid grid(std::max(eps, kMinCellSize));
   std::vector<int> candidates, near;
   for (int i = 0; i < n; i++) {
+    sets.add();
     const Vec2d &p = position[i];
     grid.near(p, p, eps, candidates);
     near.clear();
     for (int u : candidates)
-      if (Vec2d::distance(position[u], p) < eps) near.push_back(groupOfRoot[root(u)]);
+      if (Vec2d::distance(position[u], p) < eps) near.push_back(groupOfRoot[sets.find(u)]);
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
 
     if (near.empty()) {
-      parent[i] = i;
       groupOfRoot[i] = static_cast<int>(groups.size());
       groups.push_back(std::list<int>(1, i));
       alive.push_back(true);
@@ -312,11 +310,12 @@ void Skeleton::_joinVertices() {
     } else {
       const int target = near.front();
       groups[target].push_back(i);
-      parent[i] = representative[target];
+      sets.join(i, representative[target]);
       for (int k = static_cast<int>(near.size()) - 1; k >= 1; k--) {
         const int merged = near[k];
         groups[target].splice(groups[target].end(), groups[merged]);
-        parent[representative[merged]] = representative[target];
+        // Groups are numbered in walk order, so the target's first member is the smaller root.
+        sets.join(representative[merged], representative[target]);
         alive[merged] = false;
       }
     }

@@ -3,30 +3,13 @@
 #include <deque>
 #include <memory>
 
+#include "core/union_find.h"
+
 namespace varlo {
 
 namespace {
 
 constexpr int kNoRow = -(1 << 30);
-
-// Union-find over the pixels of the colour, numbered in row-major order. A root is always the
-// smallest number of its set, that is the component's first pixel.
-int findRoot(std::vector<int> &parent, int i) {
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
-
-void join(std::vector<int> &parent, int a, int b) {
-  a = findRoot(parent, a);
-  b = findRoot(parent, b);
-  if (a < b)
-    parent[b] = a;
-  else if (b < a)
-    parent[a] = b;
-}
 
 }  // namespace
 
@@ -40,7 +23,8 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   // finds the same components as a flood fill from each first pixel, at a cost that grows with
   // the window's width instead of its area.
   std::vector<int> pixels;  // page index of each pixel of the colour
-  std::vector<int> parent;
+  // Pixels of the colour numbered in row-major order, so each set is named by its first pixel.
+  UnionFind sets;
   std::vector<int> lastRow(static_cast<size_t>(w), kNoRow), lastId(static_cast<size_t>(w), -1);
   for (int y = 0; y < h; y++) {
     const unsigned char *row = image.pixels() + static_cast<size_t>(y) * w;
@@ -48,16 +32,16 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
       if (row[x] != colour) continue;
       const int id = static_cast<int>(pixels.size());
       pixels.push_back(y * w + x);
-      parent.push_back(id);
+      sets.add();
       if (half > 0 && x > 0 && row[x - 1] == colour) {
         // The left neighbour already joined every column of this window but the newest one.
-        join(parent, id, id - 1);
+        sets.join(id, id - 1);
         const int c = x + half;
-        if (c < w && lastRow[c] >= y - half) join(parent, id, lastId[c]);
+        if (c < w && lastRow[c] >= y - half) sets.join(id, lastId[c]);
       } else {
         const int from = x - half < 0 ? 0 : x - half, to = x + half >= w ? w - 1 : x + half;
         for (int c = from; c <= to; c++)
-          if (lastRow[c] >= y - half) join(parent, id, lastId[c]);
+          if (lastRow[c] >= y - half) sets.join(id, lastId[c]);
       }
       lastRow[x] = y;
       lastId[x] = id;
@@ -70,7 +54,7 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   std::vector<int> component(pixels.size());
   std::vector<Box> boxes;
   for (size_t id = 0; id < pixels.size(); id++) {
-    const int root = findRoot(parent, static_cast<int>(id));
+    const int root = sets.find(static_cast<int>(id));
     const int x = pixels[id] % w, y = pixels[id] / w;
     if (root == static_cast<int>(id)) {
       component[id] = static_cast<int>(boxes.size());
