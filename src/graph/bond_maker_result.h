@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graph/skeleton.h"
+#include "vector/vec2d.h"
 
 namespace varlo {
 
@@ -12,6 +13,26 @@ namespace varlo {
 using EdgePair = std::pair<Skeleton::Edge, Skeleton::Edge>;
 // Three lines of a candidate triple bond: longest, middle, shortest.
 using EdgeTriple = std::array<Skeleton::Edge, 3>;
+
+// One line of a candidate multiple bond: its edge, its ends as the edge runs, their positions
+// and the bond record.
+struct BondLine {
+  Skeleton::Edge edge;
+  Skeleton::Vertex b, e;
+  Vec2d pb, pe;
+  Bond bond;
+
+  // The edge and its ends only: a maker must first check that the line still exists before it
+  // reads more.
+  static BondLine endsOf(const Skeleton &skeleton, const Skeleton::Edge &edge);
+  // Reads the positions of the ends and the bond record of `edge`.
+  void measure(const Skeleton &skeleton);
+  void flip();
+};
+
+// Turns `line` round when its ends lie nearer the ends of `reference` that way: begin beside
+// begin and end beside end, by the sum of the two distances.
+void alignWith(const BondLine &reference, BondLine &line);
 
 // What a bond maker hands back to the multiple-bond search: the first `count` edges are single
 // bonds (new pieces or surviving lines) to examine again; the others are null handles.

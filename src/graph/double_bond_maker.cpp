@@ -26,64 +26,51 @@ DoubleBondMaker::DoubleBondMaker(Skeleton &skeleton)
 DoubleBondMaker::~DoubleBondMaker() = default;
 
 BondMakerResult DoubleBondMaker::operator()(const EdgePair &pair) {
-  _first = pair.first;
-  _second = pair.second;
-  _v1b = _skeleton.getBondBegin(_first);
-  _v1e = _skeleton.getBondEnd(_first);
-  _v2b = _skeleton.getBondBegin(_second);
-  _v2e = _skeleton.getBondEnd(_second);
+  _line1 = BondLine::endsOf(_skeleton, pair.first);
+  _line2 = BondLine::endsOf(_skeleton, pair.second);
 
   BondMakerResult validated = _validateVertices();
   if (validated.count != 2) return validated;
 
   // Both lines are looked up again by their ends: an earlier maker of the same pass may have
   // removed one, and a removed edge's record must not be read.
-  const Skeleton::Edge first = _skeleton.findEdge(_v1b, _v1e);
-  const Skeleton::Edge second = _skeleton.findEdge(_v2b, _v2e);
+  const Skeleton::Edge first = _skeleton.findEdge(_line1.b, _line1.e);
+  const Skeleton::Edge second = _skeleton.findEdge(_line2.b, _line2.e);
   if (first.isNull() || second.isNull() || first == second) return BondMakerResult();
-  _first = first;
-  _second = second;
+  _line1.edge = first;
+  _line2.edge = second;
 
-  _p1b = _skeleton.getVertexPos(_v1b);
-  _p1e = _skeleton.getVertexPos(_v1e);
-  _p2b = _skeleton.getVertexPos(_v2b);
-  _p2e = _skeleton.getVertexPos(_v2e);
-  _bond1 = _skeleton.getBondInfo(_first);
-  _bond2 = _skeleton.getBondInfo(_second);
-
-  if (Vec2d::distance(_p1b, _p2b) + Vec2d::distance(_p1e, _p2e) >
-      Vec2d::distance(_p1e, _p2b) + Vec2d::distance(_p1b, _p2e)) {
-    std::swap(_v2b, _v2e);
-    std::swap(_p2b, _p2e);
-  }
+  _line1.measure(_skeleton);
+  _line2.measure(_skeleton);
+  alignWith(_line1, _line2);
 
   // The better connected ends become the begins.
-  if (_skeleton.getDegree(_v1b) < _skeleton.getDegree(_v1e) &&
-      _skeleton.getDegree(_v2b) < _skeleton.getDegree(_v2e)) {
-    std::swap(_v1b, _v1e);
-    std::swap(_p1b, _p1e);
-    std::swap(_v2b, _v2e);
-    std::swap(_p2b, _p2e);
+  if (_skeleton.getDegree(_line1.b) < _skeleton.getDegree(_line1.e) &&
+      _skeleton.getDegree(_line2.b) < _skeleton.getDegree(_line2.e)) {
+    _line1.flip();
+    _line2.flip();
   }
 
-  _disconnect(_v1b, _v2b);
-  _disconnect(_v1e, _v2e);
+  _disconnect(_line1.b, _line2.b);
+  _disconnect(_line1.e, _line2.e);
 
-  if (_bond1.length - _bond2.length < kSimilarLengthFactor * _avgBondLength) return _simple();
+  if (_line1.bond.length - _line2.bond.length < kSimilarLengthFactor * _avgBondLength)
+    return _simple();
   return _hard();
 }
 
 BondMakerResult DoubleBondMaker::_validateVertices() const {
-  const bool firstIntact = _skeleton.containsVertex(_v1b) && _skeleton.containsVertex(_v1e);
-  const bool secondIntact = _skeleton.containsVertex(_v2b) && _skeleton.containsVertex(_v2e);
+  const bool firstIntact = _skeleton.containsVertex(_line1.b) && _skeleton.containsVertex(_line1.e);
+  const bool secondIntact =
+      _skeleton.containsVertex(_line2.b) && _skeleton.containsVertex(_line2.e);
   BondMakerResult result;
-  if (firstIntact) result.edges[result.count++] = _first;
-  if (secondIntact) result.edges[result.count++] = _second;
+  if (firstIntact) result.edges[result.count++] = _line1.edge;
+  if (secondIntact) result.edges[result.count++] = _line2.edge;
   return result;
 }
 
 bool DoubleBondMaker::_isPairEdge(const Skeleton::Edge &edge) const {
-  return edge == _first || edge == _second;
+  return edge == _line1.edge || edge == _line2.edge;
 }
 
 void DoubleBondMaker::_disconnect(const Skeleton::Vertex &a, const Skeleton::Vertex &b) {
@@ -107,57 +94,58 @@ void DoubleBondMaker::_disconnect(const Skeleton::Vertex &a, const Skeleton::Ver
 }
 
 BondMakerResult DoubleBondMaker::_simple() {
-  const int i = _skeleton.getDegree(_v1b), j = _skeleton.getDegree(_v1e);
-  const int k = _skeleton.getDegree(_v2b), l = _skeleton.getDegree(_v2e);
+  const int i = _skeleton.getDegree(_line1.b), j = _skeleton.getDegree(_line1.e);
+  const int k = _skeleton.getDegree(_line2.b), l = _skeleton.getDegree(_line2.e);
   const bool firstFree = i == 1 && j == 1, secondFree = k == 1 && l == 1;
 
   if (!firstFree && secondFree) {
-    _skeleton.removeBond(_second);
-    _skeleton.removeVertex(_v2b);
-    _skeleton.removeVertex(_v2e);
-    _skeleton.setBondType(_first, DOUBLE);
+    _skeleton.removeBond(_line2.edge);
+    _skeleton.removeVertex(_line2.b);
+    _skeleton.removeVertex(_line2.e);
+    _skeleton.setBondType(_line1.edge, DOUBLE);
   } else if (firstFree == secondFree) {
     Vec2d mb, me;
-    mb.middle(_p1b, _p2b);
-    me.middle(_p1e, _p2e);
-    _skeleton.removeBond(_first);
-    _skeleton.removeBond(_second);
+    mb.middle(_line1.pb, _line2.pb);
+    me.middle(_line1.pe, _line2.pe);
+    _skeleton.removeBond(_line1.edge);
+    _skeleton.removeBond(_line2.edge);
     const Skeleton::Vertex nb = _skeleton.addVertex(mb);
     const Skeleton::Vertex ne = _skeleton.addVertex(me);
-    _skeleton._reconnectBonds(_v1b, nb);
-    _skeleton._reconnectBonds(_v2b, nb);
-    _skeleton._reconnectBonds(_v1e, ne);
-    _skeleton._reconnectBonds(_v2e, ne);
+    _skeleton._reconnectBonds(_line1.b, nb);
+    _skeleton._reconnectBonds(_line2.b, nb);
+    _skeleton._reconnectBonds(_line1.e, ne);
+    _skeleton._reconnectBonds(_line2.e, ne);
     // A set, so that an end shared by both lines is removed once.
-    const std::set<Skeleton::Vertex> ends = {_v1b, _v2b, _v1e, _v2e};
+    const std::set<Skeleton::Vertex> ends = {_line1.b, _line2.b, _line1.e, _line2.e};
     for (const Skeleton::Vertex &v : ends)
       if (_skeleton.getDegree(v) == 0) _skeleton.removeVertex(v);
     _skeleton.addBond(nb, ne, DOUBLE);
   } else {
-    _skeleton.removeBond(_first);
-    _skeleton.removeVertex(_v1b);
-    _skeleton.removeVertex(_v1e);
-    _skeleton.setBondType(_second, DOUBLE);
+    _skeleton.removeBond(_line1.edge);
+    _skeleton.removeVertex(_line1.b);
+    _skeleton.removeVertex(_line1.e);
+    _skeleton.setBondType(_line2.edge, DOUBLE);
   }
   return BondMakerResult();
 }
 
 BondMakerResult DoubleBondMaker::_hard() {
-  if (_skeleton.getDegree(_v2b) + _skeleton.getDegree(_v2e) != 2) return BondMakerResult();
+  if (_skeleton.getDegree(_line2.b) + _skeleton.getDegree(_line2.e) != 2) return BondMakerResult();
 
-  const std::pair<Vec2d, Vec2d> q = Algebra::segmentProjection(_p2b, _p2e, _p1b, _p1e);
-  const double overhangB = Vec2d::distance(_p1b, q.first);
-  const double overhangE = Vec2d::distance(_p1e, q.second);
+  const std::pair<Vec2d, Vec2d> q =
+      Algebra::segmentProjection(_line2.pb, _line2.pe, _line1.pb, _line1.pe);
+  const double overhangB = Vec2d::distance(_line1.pb, q.first);
+  const double overhangE = Vec2d::distance(_line1.pe, q.second);
 
-  _skeleton.removeBond(_first);
-  _skeleton.removeBond(_second);
-  if (_v2b != _v1b) _skeleton.removeVertex(_v2b);
-  if (_v2e != _v1e) _skeleton.removeVertex(_v2e);
+  _skeleton.removeBond(_line1.edge);
+  _skeleton.removeBond(_line2.edge);
+  if (_line2.b != _line1.b) _skeleton.removeVertex(_line2.b);
+  if (_line2.e != _line1.e) _skeleton.removeVertex(_line2.e);
 
   const double w = kOverhangFactor * _avgBondLength;
   if (overhangB <= w && overhangE <= w)
     throw LogicException("DoubleBondMake::_hard:%d", kHardFailureCode);
-  return splitLongLine(_skeleton, _v1b, _v1e, q, overhangB > w, overhangE > w, DOUBLE);
+  return splitLongLine(_skeleton, _line1.b, _line1.e, q, overhangB > w, overhangE > w, DOUBLE);
 }
 
 }  // namespace varlo

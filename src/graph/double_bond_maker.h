@@ -30,10 +30,7 @@ class DoubleBondMaker {
   BondMakerResult _hard();
 
   const Skeleton::Edge _empty;
-  Skeleton::Edge _first, _second;
-  Bond _bond1, _bond2;
-  Skeleton::Vertex _v1b, _v1e, _v2b, _v2e;
-  Vec2d _p1b, _p1e, _p2b, _p2e;
+  BondLine _line1, _line2;
   Skeleton &_skeleton;
   double _avgBondLength;
 };

@@ -45,26 +45,19 @@ MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton)
 }
 
 bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleton::Edge &second) {
-  _first = first;
-  _second = second;
-  _v1b = _skeleton.getBondBegin(first);
-  _v1e = _skeleton.getBondEnd(first);
-  _v2b = _skeleton.getBondBegin(second);
-  _v2e = _skeleton.getBondEnd(second);
-  _p1b = _skeleton.getVertexPos(_v1b);
-  _p1e = _skeleton.getVertexPos(_v1e);
-  _p2b = _skeleton.getVertexPos(_v2b);
-  _p2e = _skeleton.getVertexPos(_v2e);
-  _bond1 = _skeleton.getBondInfo(first);
-  _bond2 = _skeleton.getBondInfo(second);
+  _line1 = BondLine::endsOf(_skeleton, first);
+  _line2 = BondLine::endsOf(_skeleton, second);
+  _line1.measure(_skeleton);
+  _line2.measure(_skeleton);
 
-  if (!Algebra::segmentsParallel(_p1b, _p1e, _p2b, _p2e, _parLinesEps)) return false;
+  if (!Algebra::segmentsParallel(_line1.pb, _line1.pe, _line2.pb, _line2.pe, _parLinesEps))
+    return false;
 
-  const bool firstIsShort = !(_bond1.length > _bond2.length);
-  const Vec2d &shortB = firstIsShort ? _p1b : _p2b;
-  const Vec2d &shortE = firstIsShort ? _p1e : _p2e;
-  const Vec2d &longB = firstIsShort ? _p2b : _p1b;
-  const Vec2d &longE = firstIsShort ? _p2e : _p1e;
+  const bool firstIsShort = !(_line1.bond.length > _line2.bond.length);
+  const Vec2d &shortB = firstIsShort ? _line1.pb : _line2.pb;
+  const Vec2d &shortE = firstIsShort ? _line1.pe : _line2.pe;
+  const Vec2d &longB = firstIsShort ? _line2.pb : _line1.pb;
+  const Vec2d &longE = firstIsShort ? _line2.pe : _line1.pe;
   const std::pair<Vec2d, Vec2d> projected =
       Algebra::segmentProjection(shortB, shortE, longB, longE);
   const Vec2d m = middleOf(shortB, shortE);
@@ -73,19 +66,15 @@ bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleto
   const double toLongBegin = Vec2d::distance(m, longB);
   const double toLongEnd = Vec2d::distance(m, longE);
 
-  if (Vec2d::distance(_p1b, _p2b) + Vec2d::distance(_p1e, _p2e) >
-      Vec2d::distance(_p1e, _p2b) + Vec2d::distance(_p1b, _p2e)) {
-    std::swap(_v2b, _v2e);
-    std::swap(_p2b, _p2e);
-  }
+  alignWith(_line1, _line2);
 
   // Lines meeting end to end continue each other.
-  if (_v1e == _v2b || _v1b == _v2e) return false;
+  if (_line1.e == _line2.b || _line1.b == _line2.e) return false;
 
-  if (_v1e != _v2e && _v2b != _v1b) {
+  if (_line1.e != _line2.e && _line2.b != _line1.b) {
     // Crosswise links make a ring, not a double bond.
-    if (!_skeleton.findEdge(_v1b, _v2e).isNull()) return false;
-    if (!_skeleton.findEdge(_v1e, _v2b).isNull()) return false;
+    if (!_skeleton.findEdge(_line1.b, _line2.e).isNull()) return false;
+    if (!_skeleton.findEdge(_line1.e, _line2.b).isNull()) return false;
     if (Vec2d::distance(m, mp) < kMinLinesOffset * _avgBondLength) return false;
   }
 
@@ -93,51 +82,49 @@ bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleto
   if (!(toLong < kInsideFactor * dMin && toLong < kInsideFactor * dMax)) return false;
 
   // On equal lengths the second line counts as the short one here.
-  const bool firstIsShorter = _bond2.length > _bond1.length;
-  const Vec2d &sB = firstIsShorter ? _p1b : _p2b;
-  const Vec2d &sE = firstIsShorter ? _p1e : _p2e;
-  const Vec2d &lB = firstIsShorter ? _p2b : _p1b;
-  const Vec2d &lE = firstIsShorter ? _p2e : _p1e;
+  const bool firstIsShorter = _line2.bond.length > _line1.bond.length;
+  const Vec2d &sB = firstIsShorter ? _line1.pb : _line2.pb;
+  const Vec2d &sE = firstIsShorter ? _line1.pe : _line2.pe;
+  const Vec2d &lB = firstIsShorter ? _line2.pb : _line1.pb;
+  const Vec2d &lE = firstIsShorter ? _line2.pe : _line1.pe;
   const double gap =
       (Algebra::distance2segment(sB, lB, lE) + Algebra::distance2segment(sE, lB, lE)) / 2;
   return gap <= _gapFactor * _avgBondLength;
 }
 
 bool MultipleBondChecker::checkTriple(const Skeleton::Edge &third) {
-  _third = third;
-  _v3b = _skeleton.getBondBegin(third);
-  _v3e = _skeleton.getBondEnd(third);
-  _p3b = _skeleton.getVertexPos(_v3b);
-  _p3e = _skeleton.getVertexPos(_v3e);
-  _bond3 = _skeleton.getBondInfo(third);
+  _line3 = BondLine::endsOf(_skeleton, third);
+  _line3.measure(_skeleton);
 
-  if (!Algebra::segmentsParallel(_p3b, _p3e, _p1b, _p1e, _parLinesEps) &&
-      !Algebra::segmentsParallel(_p3b, _p3e, _p2b, _p2e, _parLinesEps))
+  if (!Algebra::segmentsParallel(_line3.pb, _line3.pe, _line1.pb, _line1.pe, _parLinesEps) &&
+      !Algebra::segmentsParallel(_line3.pb, _line3.pe, _line2.pb, _line2.pe, _parLinesEps))
     return false;
 
   // One reference point on each of the pair's lines, both at their common stretch.
   Vec2d r1, r2;
-  if (_bond1.length > _bond2.length) {
-    const std::pair<Vec2d, Vec2d> q = Algebra::segmentProjection(_p2b, _p2e, _p1b, _p1e);
+  if (_line1.bond.length > _line2.bond.length) {
+    const std::pair<Vec2d, Vec2d> q =
+        Algebra::segmentProjection(_line2.pb, _line2.pe, _line1.pb, _line1.pe);
     r1 = middleOf(q.first, q.second);
-    r2 = middleOf(_p2b, _p2e);
+    r2 = middleOf(_line2.pb, _line2.pe);
   } else {
-    const std::pair<Vec2d, Vec2d> q = Algebra::segmentProjection(_p1b, _p1e, _p2b, _p2e);
+    const std::pair<Vec2d, Vec2d> q =
+        Algebra::segmentProjection(_line1.pb, _line1.pe, _line2.pb, _line2.pe);
     r2 = middleOf(q.first, q.second);
-    r1 = middleOf(_p1b, _p1e);
+    r1 = middleOf(_line1.pb, _line1.pe);
   }
-  const double d1 = Algebra::distance2segment(r1, _p3b, _p3e);
-  const double d2 = Algebra::distance2segment(r2, _p3b, _p3e);
+  const double d1 = Algebra::distance2segment(r1, _line3.pb, _line3.pe);
+  const double d2 = Algebra::distance2segment(r2, _line3.pb, _line3.pe);
 
   // The line nearer to the third one is the middle line.
   const bool firstIsMiddle = d2 > d1;
   const double d = firstIsMiddle ? d1 : d2;
-  const Skeleton::Vertex &middleB = firstIsMiddle ? _v1b : _v2b;
-  const Skeleton::Vertex &middleE = firstIsMiddle ? _v1e : _v2e;
-  const Skeleton::Vertex &outerB = firstIsMiddle ? _v2b : _v1b;
-  const Skeleton::Vertex &outerE = firstIsMiddle ? _v2e : _v1e;
+  const Skeleton::Vertex &middleB = firstIsMiddle ? _line1.b : _line2.b;
+  const Skeleton::Vertex &middleE = firstIsMiddle ? _line1.e : _line2.e;
+  const Skeleton::Vertex &outerB = firstIsMiddle ? _line2.b : _line1.b;
+  const Skeleton::Vertex &outerE = firstIsMiddle ? _line2.e : _line1.e;
 
-  int degreeSum = _skeleton.getDegree(_v3b) + _skeleton.getDegree(_v3e) +
+  int degreeSum = _skeleton.getDegree(_line3.b) + _skeleton.getDegree(_line3.e) +
                   _skeleton.getDegree(outerB) + _skeleton.getDegree(outerE);
   if (degreeSum != kFreeLinesDegreeSum) {
     // The outer lines may touch the middle line at one end, but must be free at the other;
@@ -153,7 +140,7 @@ bool MultipleBondChecker::checkTriple(const Skeleton::Edge &third) {
       if (other == middleB || other == middleE) degreeSum += 1 - _skeleton.getDegree(other);
       return true;
     };
-    if (!freeEnd(_v3b, _v3e)) return false;
+    if (!freeEnd(_line3.b, _line3.e)) return false;
     if (!freeEnd(outerB, outerE)) return false;
     if (degreeSum != kFreeLinesDegreeSum) return false;
   }

@@ -23,10 +23,7 @@ class MultipleBondChecker {
 
  private:
   const Skeleton &_skeleton;
-  Skeleton::Edge _first, _second, _third;
-  Skeleton::Vertex _v1b, _v1e, _v2b, _v2e, _v3b, _v3e;
-  Vec2d _p1b, _p1e, _p2b, _p2e, _p3b, _p3e;
-  Bond _bond1, _bond2, _bond3;
+  BondLine _line1, _line2, _line3;
   double _gapFactor;
   double _avgBondLength;
   double _parLinesEps;

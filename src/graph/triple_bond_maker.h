@@ -25,9 +25,8 @@ class TripleBondMaker {
   // Counts 3 when all three lines still have both ends.
   BondMakerResult _validateVertices() const;
 
-  Skeleton::Edge _first, _second, _third;
   const Skeleton::Edge _empty;
-  Skeleton::Vertex _v1b, _v1e, _v2b, _v2e, _v3b, _v3e;
+  BondLine _line1, _line2, _line3;
   Skeleton &_skeleton;
   double _avgBondLength;
 };
