@@ -63,6 +63,7 @@ BondMakerResult TripleBondMaker::operator()(const EdgeTriple &triple) {
   _line2.measure(_skeleton);
   _line3.measure(_skeleton);
 
+  // Each line begins at the end nearer the begin of the line before it.
   if (Vec2d::distance(_line1.pb, _line2.pe) < Vec2d::distance(_line1.pb, _line2.pb)) {
     _line2.flip();
   }
@@ -86,32 +87,37 @@ BondMakerResult TripleBondMaker::operator()(const EdgeTriple &triple) {
     removal = {_line2.b, _line2.e, _line3.b, _line3.e};
     result = splitLongLine(_skeleton, _line1.b, _line1.e, q, overhangB > w, overhangE > w, TRIPLE);
   } else {
-    const Vec2d mb = meanOf(_line1.pb, _line2.pb, _line3.pb),
-                me = meanOf(_line1.pe, _line2.pe, _line3.pe);
-    const Skeleton::Vertex nb = _skeleton.addVertex(mb);
-    const Skeleton::Vertex ne = _skeleton.addVertex(me);
-    // The line whose begin lies nearest the mean keeps its links to the rest of the molecule;
-    // on equal distances the later line wins.
-    const Skeleton::Vertex *chosenB = &_line2.b, *chosenE = &_line2.e;
-    double nearest = Vec2d::distance(mb, _line2.pb);
-    if (nearest > Vec2d::distance(mb, _line1.pb)) {
-      chosenB = &_line1.b;
-      chosenE = &_line1.e;
-      nearest = Vec2d::distance(mb, _line1.pb);
-    }
-    if (Vec2d::distance(mb, _line3.pb) < nearest) {
-      chosenB = &_line3.b;
-      chosenE = &_line3.e;
-    }
-    _skeleton._reconnectBonds(*chosenB, nb);
-    _skeleton._reconnectBonds(*chosenE, ne);
+    _mergeLines();
     removal = {_line1.b, _line1.e, _line2.b, _line2.e, _line3.b, _line3.e};
-    _skeleton.addBond(nb, ne, TRIPLE);
   }
 
   for (const Skeleton::Vertex &v : removal)
     if (_skeleton.getDegree(v) == 0) _skeleton.removeVertex(v);
   return result;
+}
+
+// The three lines become one triple bond between the means of their ends.
+void TripleBondMaker::_mergeLines() {
+  const Vec2d mb = meanOf(_line1.pb, _line2.pb, _line3.pb),
+              me = meanOf(_line1.pe, _line2.pe, _line3.pe);
+  const Skeleton::Vertex nb = _skeleton.addVertex(mb);
+  const Skeleton::Vertex ne = _skeleton.addVertex(me);
+  // The line whose begin lies nearest the mean keeps its links to the rest of the molecule;
+  // on equal distances the later line wins.
+  const Skeleton::Vertex *chosenB = &_line2.b, *chosenE = &_line2.e;
+  double nearest = Vec2d::distance(mb, _line2.pb);
+  if (nearest > Vec2d::distance(mb, _line1.pb)) {
+    chosenB = &_line1.b;
+    chosenE = &_line1.e;
+    nearest = Vec2d::distance(mb, _line1.pb);
+  }
+  if (Vec2d::distance(mb, _line3.pb) < nearest) {
+    chosenB = &_line3.b;
+    chosenE = &_line3.e;
+  }
+  _skeleton._reconnectBonds(*chosenB, nb);
+  _skeleton._reconnectBonds(*chosenE, ne);
+  _skeleton.addBond(nb, ne, TRIPLE);
 }
 
 }  // namespace varlo

@@ -24,6 +24,9 @@ class TripleBondMaker {
  private:
   // Counts 3 when all three lines still have both ends.
   BondMakerResult _validateVertices() const;
+  // Replaces the three lines, already removed, by one triple bond between the means of their
+  // ends; the line whose begin lies nearest the mean hands over its links.
+  void _mergeLines();
 
   const Skeleton::Edge _empty;
   BondLine _line1, _line2, _line3;

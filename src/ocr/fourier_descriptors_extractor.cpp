@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "core/exception.h"
 #include "image/binarizer.h"
@@ -34,17 +35,11 @@ int headingOf(int diff, int width) {
   return kUnknown;
 }
 
-}  // namespace
-
-void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<int> &contour) {
-  if (!image.isInit()) throw NoContourException();
-  Image binary;
-  binary.copy(image);
-  Binarizer(binary, kInkThreshold).apply();
-
+// The ink pixel nearest to the picture's origin, the first in row order among equally near ones.
+bool nearestInkToOrigin(const Image &binary, int &startX, int &startY) {
   const int w = binary.getWidth(), h = binary.getHeight();
-  int startX = -1, startY = -1;
   double startDistance = 0;
+  startX = startY = -1;
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       if (binary[x + y * w] != 0) continue;
@@ -55,8 +50,51 @@ void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<in
         startDistance = d;
       }
     }
+  return startX >= 0;
+}
+
+// The corner after saddle corner q, reached with heading `arrival`: the walk crosses the saddle
+// diagonally. -1 for an arrival of no known heading.
+int acrossSaddle(int q, int arrival, bool falling, int stride) {
+  switch (arrival) {
+    case kDown:
+      return falling ? q + 1 : q - 1;
+    case kLeft:
+      return falling ? q - stride : q + stride;
+    case kUp:
+      return falling ? q - 1 : q + 1;
+    case kRight:
+      return falling ? q + stride : q - stride;
+    default:
+      return -1;
+  }
+}
+
+// Follows the links back from the start into `contour`; a chain that breaks off or runs longer
+// than there are corners means the walk did not close.
+void followLinks(const std::vector<int> &link, int start, int second, std::vector<int> &contour) {
+  contour.clear();
+  int v = link[start];
+  while (v != second) {
+    if (v < 0 || contour.size() >= link.size()) throw NoContourException("broken contour link");
+    contour.push_back(v);
+    v = link[v];
+  }
+  contour.push_back(start);
+}
+
+}  // namespace
+
+void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<int> &contour) {
+  if (!image.isInit()) throw NoContourException();
+  Image binary;
+  binary.copy(image);
+  Binarizer(binary, kInkThreshold).apply();
+
+  const int w = binary.getWidth(), h = binary.getHeight();
+  int startX = -1, startY = -1;
   // Without ink there is no outline to walk.
-  if (startX < 0) throw NoContourException();
+  if (!nearestInkToOrigin(binary, startX, startY)) throw NoContourException();
 
   const int stride = w + 1;
   const int corners = stride * (h + 1);
@@ -95,23 +133,7 @@ void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<in
       // heading of the last ordinary corner.
       int arrival = headingOf(diff, w);
       if (arrival == kUnknown) arrival = heading;
-      int next = -1;
-      switch (arrival) {
-        case kDown:
-          next = falling ? q + 1 : q - 1;
-          break;
-        case kLeft:
-          next = falling ? q - stride : q + stride;
-          break;
-        case kUp:
-          next = falling ? q - 1 : q + 1;
-          break;
-        case kRight:
-          next = falling ? q + stride : q - stride;
-          break;
-        default:
-          break;
-      }
+      const int next = acrossSaddle(q, arrival, falling, stride);
       link[q] = -1;
       if (next >= 0) stack.push_back(next);
       continue;
@@ -131,17 +153,7 @@ void FourierDescriptorsExtractor::_getContour(const Image &image, std::vector<in
     previous = q;
   }
 
-  // Follow the links back from the start; a chain that breaks off or runs longer than there are
-  // corners means the walk did not close.
-  contour.clear();
-  int v = link[start];
-  while (v != second) {
-    if (v < 0 || static_cast<int>(contour.size()) >= corners)
-      throw NoContourException("broken contour link");
-    contour.push_back(v);
-    v = link[v];
-  }
-  contour.push_back(start);
+  followLinks(link, start, second, contour);
 }
 
 void FourierDescriptorsExtractor::_getBoundaryPolygon(const Image &image,
