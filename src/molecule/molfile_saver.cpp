@@ -6,8 +6,6 @@
 
 #include "core/c_locale.h"
 #include "core/exception.h"
-#include "core/session_manager.h"
-#include "core/settings_keys.h"
 #include "io/output.h"
 #include "molecule/molecule.h"
 
@@ -19,12 +17,12 @@ namespace {
 constexpr int kCfgWedgeUp = 1;
 constexpr int kCfgWedgeDown = 3;
 
-// Molfile units per pixel. Without a recognition there is no average, and an average that is not
-// a positive number would turn every coordinate into nan or inf; both give plain pixels.
-double readScale() {
-  RecognitionSettings &settings = getSettings();
-  if (!settings.has(keys::kAvgBondLength)) return 1.0;
-  double scale = settings.get(keys::kAvgBondLength).doubleValue;
+// Molfile units per pixel: the molecule's own average bond length, so that a molecule kept from
+// an earlier run (or another variant of the same page) is written at its own scale. A molecule
+// without bonds has no average, and one that is not a positive number would turn every
+// coordinate into nan or inf; both give plain pixels.
+double scaleOf(const Molecule &molecule) {
+  const double scale = molecule.getAvgBondLength();
   if (!std::isfinite(scale) || scale <= 0.0) return 1.0;
   return scale;
 }
@@ -68,7 +66,7 @@ void MolfileSaver::_writeCtab() {
                  molecule.getEdgesCount());
   _output.writeStringCR("M  V30 BEGIN ATOM");
 
-  double scale = readScale();
+  const double scale = scaleOf(*_molecule);
   std::map<Skeleton::Vertex, int> atomNumbers;
   int k = 0;
   for (const Skeleton::Vertex &vertex : molecule.getVertices()) {

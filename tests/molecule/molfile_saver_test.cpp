@@ -74,10 +74,10 @@ void putLabel(Molecule &m, const Skeleton::Vertex &vertex, Rectangle rect,
   m.getMappedLabels()[vertex] = &m.getLabels().back();
 }
 
-void setAverage(double value) { getSettings().set<double>("AvgBondLength", value); }
+void setAverage(Molecule &m, double value) { m.setInitialAvgBondLength(value); }
 
 void buildChain(Molecule &m) {
-  setAverage(40);
+  setAverage(m, 40);
   Skeleton::Vertex a = m.addVertex(Vec2d(120, 80)), b = m.addVertex(Vec2d(160, 80)),
                    c = m.addVertex(Vec2d(200, 120));
   m.addBond(a, b, SINGLE);
@@ -86,7 +86,7 @@ void buildChain(Molecule &m) {
 
 // Charged and isotopic one-atom labels around a carbon; with `groups`, also multi-atom labels.
 void buildLabels(Molecule &m, bool groups) {
-  setAverage(20);
+  setAverage(m, 20);
   Skeleton::Vertex c = m.addVertex(Vec2d(40, 40));
   auto labelled = [&](Rectangle rect, std::vector<Atom> atoms) {
     // The vertex position must not matter for a one-line label.
@@ -109,7 +109,7 @@ void buildLabels(Molecule &m, bool groups) {
 }
 
 void buildWedges(Molecule &m) {
-  setAverage(40);
+  setAverage(m, 40);
   std::vector<Skeleton::Vertex> v;
   for (Vec2d p : {Vec2d(0, 0), Vec2d(40, 0), Vec2d(80, 0), Vec2d(120, 0), Vec2d(80, 40)})
     v.push_back(m.addVertex(p));
@@ -122,7 +122,7 @@ void buildWedges(Molecule &m) {
 }
 
 void buildTwoLineLabel(Molecule &m) {
-  setAverage(40);
+  setAverage(m, 40);
   Skeleton::Vertex n = m.addVertex(Vec2d(120, 80)), o = m.addVertex(Vec2d(160, 80));
   m.addBond(n, o, SINGLE);
   putLabel(m, n, Rectangle(200, 200, 20, 30), {atom('N')});
@@ -274,11 +274,19 @@ TEST_F(MolfileSaverTest, UnusableAverageBondLengthMeansPixels) {
   for (double average :
        {0.0, -40.0, std::numeric_limits<double>::quiet_NaN(),
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
-    setAverage(average);
+    setAverage(m, average);
     std::string text = save(m);
     EXPECT_NE(text.find(pixels), std::string::npos) << average << "\n" << text;
   }
-  setAverage(40);
+  setAverage(m, 40);
+  EXPECT_NE(save(m).find("M  V30 1 C 3.000000 -2.000000 0 0\n"), std::string::npos);
+}
+
+TEST_F(MolfileSaverTest, ScaleIsTheAverageOfTheMoleculeWrittenNotOfTheLastRun) {
+  m.addVertex(Vec2d(120, 80));
+  setAverage(m, 40);
+  // Another recognition of the session may have left its own average in the settings.
+  getSettings().set<double>("AvgBondLength", 20);
   EXPECT_NE(save(m).find("M  V30 1 C 3.000000 -2.000000 0 0\n"), std::string::npos);
 }
 
@@ -337,12 +345,15 @@ TEST_F(MolfileSaverTest, FileOutputGetsTheSameText) {
   EXPECT_EQ(maskTimeStamp(fromFile), maskTimeStamp(save(m)));
 }
 
-TEST(MolfileSaverWithoutSession, MissingSessionIsReported) {
+TEST(MolfileSaverWithoutSession, WritesFromTheMoleculeAlone) {
+  // Everything the writer needs, the scale included, is in the molecule.
   dropSession();
   Molecule m;
+  m.addVertex(Vec2d(120, 80));
   std::string text;
   ArrayOutput output(text);
-  EXPECT_THROW(MolfileSaver(output).saveMolecule(m), LogicException);
+  MolfileSaver(output).saveMolecule(m);
+  EXPECT_NE(text.find("M  V30 1 C 120.000000 -80.000000 0 0\n"), std::string::npos);
 }
 
 namespace {
