@@ -20,6 +20,9 @@ class RecognitionSettings {
     bool boolValue = false;
   };
 
+  // Every key with its parameter, as it stood when the snapshot was taken.
+  using Snapshot = std::map<std::string, Parameter>;
+
   RecognitionSettings();
 
   // Writes the twelve configuration keys of configuration `number` (0 to 4).
@@ -29,12 +32,18 @@ class RecognitionSettings {
   Parameter get(const std::string &name) const;
   bool has(const std::string &name) const;
 
+  // A run that tries several variants of the pipeline takes a snapshot before and restores it
+  // between variants, so that the measurements one variant publishes (capital height, average
+  // bond length ...) never reach the next. Restoring also removes keys added since.
+  Snapshot snapshot() const { return _params; }
+  void restore(const Snapshot &snapshot) { _params = snapshot; }
+
   // Inserts or replaces the parameter of `name` with one holding `value` in the field of its kind.
   template <typename T>
   void set(const std::string &name, T value);
 
  private:
-  std::map<std::string, Parameter> _params;
+  Snapshot _params;
 };
 
 template <>

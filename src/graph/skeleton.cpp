@@ -35,13 +35,38 @@ double bondSlope(const Vec2d &begin, const Vec2d &end) {
 
 }  // namespace
 
-Skeleton::Skeleton() : _avgBondLength(0.0), _parLinesEps(0.0), _nextSerial(1) {}
+Skeleton::Skeleton()
+    : _graph(std::make_unique<SkeletonGraph>()),
+      _avgBondLength(0.0),
+      _parLinesEps(0.0),
+      _nextSerial(1) {}
+
+Skeleton::~Skeleton() = default;
+
+Skeleton::Skeleton(Skeleton &&other) : Skeleton() { swap(other); }
+
+Skeleton &Skeleton::operator=(Skeleton &&other) {
+  Skeleton taken(std::move(other));
+  swap(taken);
+  return *this;
+}
+
+void Skeleton::swap(Skeleton &other) {
+  // The graph is swapped by pointer: its records stay where they are, so every handle keeps
+  // pointing at its own vertex or edge, now in the other skeleton.
+  std::swap(_graph, other._graph);
+  std::swap(_avgBondLength, other._avgBondLength);
+  std::swap(_parLinesEps, other._parLinesEps);
+  std::swap(_nextSerial, other._nextSerial);
+  _liveVertices.swap(other._liveVertices);
+  _liveEdges.swap(other._liveEdges);
+}
 
 Skeleton::Vertex Skeleton::addVertex(const Vec2d &position) {
   VertexProperty property;
   property.position = position;
   property.serial = _nextSerial++;
-  SkeletonGraph::vertex_descriptor descriptor = boost::add_vertex(property, _g);
+  SkeletonGraph::vertex_descriptor descriptor = boost::add_vertex(property, *_graph);
   _liveVertices.insert(property.serial);
   return Vertex(descriptor, property.serial);
 }
@@ -66,7 +91,8 @@ Skeleton::Edge Skeleton::addBond(const Vertex &begin, const Vertex &end, BondTyp
   property.begin = begin;
   property.end = end;
   property.serial = _nextSerial++;
-  Edge edge = _makeEdge(boost::add_edge(begin._descriptor, end._descriptor, property, _g).first);
+  Edge edge =
+      _makeEdge(boost::add_edge(begin._descriptor, end._descriptor, property, *_graph).first);
   _liveEdges.insert(edge._serial);
   return edge;
 }
@@ -80,25 +106,27 @@ Skeleton::Edge Skeleton::addBond(const Vec2d &begin, const Vec2d &end, BondType 
 void Skeleton::removeBond(const Edge &edge) {
   _edgeProperty(edge);
   _liveEdges.erase(edge._serial);
-  boost::remove_edge(edge._descriptor, _g);
+  boost::remove_edge(edge._descriptor, *_graph);
 }
 
 void Skeleton::removeBond(const Vertex &a, const Vertex &b) {
   _vertexProperty(a);
   _vertexProperty(b);
-  for (auto range = boost::out_edges(a._descriptor, _g); range.first != range.second; ++range.first)
-    if (boost::target(*range.first, _g) == b._descriptor) _liveEdges.erase(_g[*range.first].serial);
-  boost::remove_edge(a._descriptor, b._descriptor, _g);
+  for (auto range = boost::out_edges(a._descriptor, *_graph); range.first != range.second;
+       ++range.first)
+    if (boost::target(*range.first, *_graph) == b._descriptor)
+      _liveEdges.erase((*_graph)[*range.first].serial);
+  boost::remove_edge(a._descriptor, b._descriptor, *_graph);
 }
 
 void Skeleton::removeVertex(const Vertex &vertex) {
   _vertexProperty(vertex);
-  for (auto range = boost::out_edges(vertex._descriptor, _g); range.first != range.second;
+  for (auto range = boost::out_edges(vertex._descriptor, *_graph); range.first != range.second;
        ++range.first)
-    _liveEdges.erase(_g[*range.first].serial);
+    _liveEdges.erase((*_graph)[*range.first].serial);
   _liveVertices.erase(vertex._serial);
-  boost::clear_vertex(vertex._descriptor, _g);
-  boost::remove_vertex(vertex._descriptor, _g);
+  boost::clear_vertex(vertex._descriptor, *_graph);
+  boost::remove_vertex(vertex._descriptor, *_graph);
 }
 
 Skeleton::Edge Skeleton::reverseEdge(const Edge &edge) {
@@ -120,22 +148,22 @@ Vec2d Skeleton::getVertexPos(const Vertex &vertex) const {
   return _vertexProperty(vertex).position;
 }
 
-int Skeleton::getVerticesCount() const { return static_cast<int>(boost::num_vertices(_g)); }
+int Skeleton::getVerticesCount() const { return static_cast<int>(boost::num_vertices(*_graph)); }
 
-int Skeleton::getEdgesCount() const { return static_cast<int>(boost::num_edges(_g)); }
+int Skeleton::getEdgesCount() const { return static_cast<int>(boost::num_edges(*_graph)); }
 
 std::vector<Skeleton::Vertex> Skeleton::getVertices() const {
   std::vector<Vertex> result;
-  result.reserve(boost::num_vertices(_g));
-  for (auto range = boost::vertices(_g); range.first != range.second; ++range.first)
-    result.push_back(Vertex(*range.first, _g[*range.first].serial));
+  result.reserve(boost::num_vertices(*_graph));
+  for (auto range = boost::vertices(*_graph); range.first != range.second; ++range.first)
+    result.push_back(Vertex(*range.first, (*_graph)[*range.first].serial));
   return result;
 }
 
 std::vector<Skeleton::Edge> Skeleton::getEdges() const {
   std::vector<Edge> result;
-  result.reserve(boost::num_edges(_g));
-  for (auto range = boost::edges(_g); range.first != range.second; ++range.first)
+  result.reserve(boost::num_edges(*_graph));
+  for (auto range = boost::edges(*_graph); range.first != range.second; ++range.first)
     result.push_back(_makeEdge(*range.first));
   return result;
 }
@@ -143,8 +171,8 @@ std::vector<Skeleton::Edge> Skeleton::getEdges() const {
 std::vector<Skeleton::Edge> Skeleton::getIncidentEdges(const Vertex &vertex) const {
   _vertexProperty(vertex);
   std::vector<Edge> result;
-  result.reserve(boost::out_degree(vertex._descriptor, _g));
-  for (auto range = boost::out_edges(vertex._descriptor, _g); range.first != range.second;
+  result.reserve(boost::out_degree(vertex._descriptor, *_graph));
+  for (auto range = boost::out_edges(vertex._descriptor, *_graph); range.first != range.second;
        ++range.first)
     result.push_back(_makeEdge(*range.first));
   return result;
@@ -152,7 +180,7 @@ std::vector<Skeleton::Edge> Skeleton::getIncidentEdges(const Vertex &vertex) con
 
 int Skeleton::getDegree(const Vertex &vertex) const {
   _vertexProperty(vertex);
-  return static_cast<int>(boost::out_degree(vertex._descriptor, _g));
+  return static_cast<int>(boost::out_degree(vertex._descriptor, *_graph));
 }
 
 Skeleton::Vertex Skeleton::getOtherEnd(const Edge &edge, const Vertex &vertex) const {
@@ -165,9 +193,10 @@ Skeleton::Vertex Skeleton::getOtherEnd(const Edge &edge, const Vertex &vertex) c
 
 Skeleton::Edge Skeleton::findEdge(const Vertex &a, const Vertex &b) const {
   _vertexProperty(a);
-  for (auto range = boost::out_edges(a._descriptor, _g); range.first != range.second;
+  for (auto range = boost::out_edges(a._descriptor, *_graph); range.first != range.second;
        ++range.first) {
-    if (_g[boost::target(*range.first, _g)].serial == b.serial()) return _makeEdge(*range.first);
+    if ((*_graph)[boost::target(*range.first, *_graph)].serial == b.serial())
+      return _makeEdge(*range.first);
   }
   return Edge();
 }
@@ -181,17 +210,17 @@ bool Skeleton::containsEdge(const Edge &edge) const {
 }
 
 void Skeleton::clear() {
-  _g.clear();
+  _graph->clear();
   _liveVertices.clear();
   _liveEdges.clear();
 }
 
 void Skeleton::recalcAvgBondLength() {
-  if (boost::num_edges(_g) == 0) return;
+  if (boost::num_edges(*_graph) == 0) return;
   double sum = 0.0;
-  for (auto range = boost::edges(_g); range.first != range.second; ++range.first)
-    sum += _g[*range.first].bond.length;
-  _avgBondLength = sum / static_cast<double>(boost::num_edges(_g));
+  for (auto range = boost::edges(*_graph); range.first != range.second; ++range.first)
+    sum += (*_graph)[*range.first].bond.length;
+  _avgBondLength = sum / static_cast<double>(boost::num_edges(*_graph));
 }
 
 void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {
@@ -210,23 +239,23 @@ void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {
 const Skeleton::VertexProperty &Skeleton::_vertexProperty(const Vertex &vertex) const {
   if (vertex.isNull()) throw LogicException("null vertex handle");
   if (_liveVertices.count(vertex._serial) == 0) throw LogicException("handle of a removed vertex");
-  return _g[vertex._descriptor];
+  return (*_graph)[vertex._descriptor];
 }
 
 Skeleton::EdgeProperty &Skeleton::_edgeProperty(const Edge &edge) {
   if (edge.isNull()) throw LogicException("null edge handle");
   if (_liveEdges.count(edge._serial) == 0) throw LogicException("handle of a removed bond");
-  return _g[edge._descriptor];
+  return (*_graph)[edge._descriptor];
 }
 
 const Skeleton::EdgeProperty &Skeleton::_edgeProperty(const Edge &edge) const {
   if (edge.isNull()) throw LogicException("null edge handle");
   if (_liveEdges.count(edge._serial) == 0) throw LogicException("handle of a removed bond");
-  return _g[edge._descriptor];
+  return (*_graph)[edge._descriptor];
 }
 
 Skeleton::Edge Skeleton::_makeEdge(SkeletonGraph::edge_descriptor descriptor) const {
-  const EdgeProperty &property = _g[descriptor];
+  const EdgeProperty &property = (*_graph)[descriptor];
   Edge edge;
   edge._begin = property.begin;
   edge._end = property.end;

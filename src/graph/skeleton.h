@@ -3,6 +3,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -88,8 +89,14 @@ class Skeleton {
   };
 
   Skeleton();
+  ~Skeleton();
   Skeleton(const Skeleton &) = delete;
   Skeleton &operator=(const Skeleton &) = delete;
+  // Moves and swaps keep every handle valid: it follows its record into the other skeleton. A
+  // moved-from skeleton is empty.
+  Skeleton(Skeleton &&other);
+  Skeleton &operator=(Skeleton &&other);
+  void swap(Skeleton &other);
 
   // A new vertex at the end of the vertex order; never merged with an existing one.
   Vertex addVertex(const Vec2d &position);
@@ -181,7 +188,9 @@ class Skeleton {
   const EdgeProperty &_edgeProperty(const Edge &edge) const;
   Edge _makeEdge(SkeletonGraph::edge_descriptor descriptor) const;
 
-  SkeletonGraph _g;
+  // Held by pointer so that moves and swaps never copy the graph, which would give every record
+  // a new descriptor.
+  std::unique_ptr<SkeletonGraph> _graph;
   double _avgBondLength;
   // Angular tolerance for parallel and straight lines, from "ParLinesEps" at the start of the
   // clean-up.

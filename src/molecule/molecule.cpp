@@ -43,6 +43,12 @@ Vec2d meetingPoint(const Vec2d &vi, const Vec2d &ui, const Vec2d &vj, const Vec2
 
 Molecule::Molecule() = default;
 
+void Molecule::swap(Molecule &other) {
+  Skeleton::swap(other);
+  _labels.swap(other._labels);
+  _mappedLabels.swap(other._mappedLabels);
+}
+
 void Molecule::clear() {
   Skeleton::clear();
   _labels.clear();

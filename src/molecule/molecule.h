@@ -56,6 +56,11 @@ class Molecule : public Skeleton {
   using MappedLabels = std::map<Skeleton::Vertex, Label *>;
 
   Molecule();
+  // Moves and swaps keep the vertex handles and the label pointers of the map valid: both follow
+  // their records, so a kept reading can be compared with a new one and the better one kept.
+  Molecule(Molecule &&) = default;
+  Molecule &operator=(Molecule &&) = default;
+  void swap(Molecule &other);
 
   Skeleton &getSkeleton() { return *this; }
   const Skeleton &getSkeleton() const { return *this; }

@@ -88,3 +88,16 @@ TEST(RecognitionSettings, UnfilledFieldsReadAsZero) {
   EXPECT_FALSE(s["X"].boolValue);
   EXPECT_TRUE(s["X"].stringValue.empty());
 }
+
+TEST(RecognitionSettings, RestoringASnapshotUndoesChangesAndAddedKeys) {
+  RecognitionSettings settings;
+  settings.set<int>("CapitalHeight", 12);
+  const RecognitionSettings::Snapshot before = settings.snapshot();
+  settings.initConfig(3);
+  settings.set<int>("CapitalHeight", 20);
+  settings.set<double>("AvgBondLength", 31.5);
+  settings.restore(before);
+  EXPECT_EQ(settings["CfgNumber"].intValue, 0);
+  EXPECT_EQ(settings["CapitalHeight"].intValue, 12);
+  EXPECT_FALSE(settings.has("AvgBondLength"));
+}

@@ -11,7 +11,6 @@ using namespace varlo;
 
 namespace {
 
-
 Label labelAt(int x, int y, int width, int height) {
   Label label;
   label.rect = Rectangle(x, y, width, height);
@@ -224,4 +223,36 @@ TEST_F(MoleculeTest, ClearEmptiesGraphLabelsAndMapButKeepsTheAverage) {
   EXPECT_TRUE(m.getMappedLabels().empty());
   EXPECT_DOUBLE_EQ(m.getAvgBondLength(), 40);
   EXPECT_EQ(&m.getSkeleton(), static_cast<Skeleton *>(&m));
+}
+
+TEST_F(MoleculeTest, MovesAndSwapsKeepHandlesAndLabelsValid) {
+  const Skeleton::Vertex a = m.addVertex(Vec2d(0, 0)), b = m.addVertex(Vec2d(40, 0));
+  const Skeleton::Edge e = m.addBond(a, b, DOUBLE);
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));
+  m.getMappedLabels()[b] = &m.getLabels().back();
+
+  Molecule moved(std::move(m));
+  EXPECT_EQ(m.getVerticesCount(), 0);
+  EXPECT_TRUE(m.getMappedLabels().empty());
+  ASSERT_TRUE(moved.containsEdge(e));
+  EXPECT_EQ(moved.getBondType(e), DOUBLE);
+  EXPECT_DOUBLE_EQ(moved.getVertexPos(b).x, 40);
+  EXPECT_DOUBLE_EQ(moved.getAvgBondLength(), 40);
+  EXPECT_EQ(moved.getMappedLabels().at(b), &moved.getLabels().back());
+
+  Molecule other;
+  const Skeleton::Vertex c = other.addVertex(Vec2d(7, 7));
+  other.swap(moved);
+  EXPECT_TRUE(other.containsEdge(e));
+  EXPECT_EQ(other.getMappedLabels().at(b)->rect.x, 45);
+  EXPECT_TRUE(moved.containsVertex(c));
+  EXPECT_EQ(moved.getVerticesCount(), 1);
+  // The swapped-in graph goes on growing with serials of its own.
+  const Skeleton::Vertex d = other.addVertex(Vec2d(80, 0));
+  EXPECT_EQ(other.addBond(b, d, SINGLE).isNull(), false);
+  EXPECT_EQ(other.getEdgesCount(), 2);
+
+  m = std::move(other);
+  EXPECT_EQ(m.getEdgesCount(), 2);
+  EXPECT_EQ(other.getEdgesCount(), 0);
 }
