@@ -11,6 +11,7 @@
 
 #include "core/exception.h"
 #include "image/png_callback_state.h"
+#include "image/png_error.h"
 #include "io/scanner.h"
 
 namespace varlo {
@@ -64,8 +65,8 @@ void readBytes(png_structp png, png_bytep data, png_size_t length) {
   });
 }
 
-// Returns 0 on success; otherwise the caller raises "Png error" with state.error as detail.
-// On success `out.data` holds height rows of rowBytes bytes, to be freed with std::free.
+// Ok on success, when `out.data` holds height rows of rowBytes bytes, to be freed with std::free;
+// otherwise the caller raises the failure, with state.callbacks.error as its reason.
 enum class DecodeResult { Ok, NoReadStruct, NoInfoStruct, Failed, TooLarge };
 
 DecodeResult decode(ReadState *state, Decoded *out) {
@@ -179,7 +180,7 @@ void convert(const Decoded &d, Image &image) {
           target[x] = lumaOverWhite(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
           break;
         default:
-          throw Exception("Png error: unsupported colour layout %d", d.colorType);
+          raisePngError("unsupported colour layout %d", d.colorType);
       }
     }
   }
@@ -208,12 +209,10 @@ void PngLoader::loadImage(Image &image) {
     case DecodeResult::NoInfoStruct:
       throw Exception("Error creating png info struct");
     case DecodeResult::TooLarge:
-      throw Exception(
-          "Png error: image of %s pixels is empty or larger than the limit of %lld "
-          "pixels",
-          state.callbacks.error, Image::kMaxPixels);
+      raisePngError("image of %s pixels is empty or larger than the limit of %lld pixels",
+                    state.callbacks.error, Image::kMaxPixels);
     case DecodeResult::Failed:
-      throw Exception("Png error: %s", state.callbacks.error);
+      raisePngError("%s", state.callbacks.error);
   }
   std::unique_ptr<unsigned char, void (*)(void *)> data(decoded.data, &std::free);
   convert(decoded, image);

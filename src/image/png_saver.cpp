@@ -9,6 +9,7 @@
 
 #include "core/exception.h"
 #include "image/png_callback_state.h"
+#include "image/png_error.h"
 #include "io/output.h"
 
 namespace varlo {
@@ -87,7 +88,7 @@ void PngSaver::saveImage(const Image &image) {
     case EncodeResult::NoInfoStruct:
       throw Exception("Error creating png info struct");
     case EncodeResult::Failed:
-      throw Exception("Png error: %s", state.callbacks.error);
+      raisePngError("%s", state.callbacks.error);
   }
 }
 

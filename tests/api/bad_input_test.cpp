@@ -301,11 +301,13 @@ TEST(BadInput, UnwritableOutputPathsAreRefused) {
       EXPECT_EQ(molfile ? varloSaveMolToFile(path.c_str()) : varloSavePngImageToFile(path.c_str()),
                 0);
       // The reason names the path, used literally and never as a format (a long one cut to
-      // the message size), or the write that failed.
+      // the message size), or the write that failed ("Png error" for a picture, whose reason
+      // goes to the log).
       const std::string text = varloGetLastError();
       EXPECT_TRUE(std::regex_search(text, std::regex("^[A-Za-z]*Exception: "))) << text;
       EXPECT_TRUE(text.find(path.substr(0, 200)) != std::string::npos ||
-                  text.find("writing error") != std::string::npos)
+                  text.find("writing error") != std::string::npos ||
+                  (!molfile && text == "Exception: Png error"))
           << text;
       expectStillUsable();
     }

@@ -11,6 +11,7 @@
 #include "image/png_saver.h"
 #include "io/output.h"
 #include "io/scanner.h"
+#include "support/session_fixture.h"
 
 using namespace varlo;
 
@@ -106,27 +107,44 @@ TEST(PngLoader, FileAndMemoryGiveTheSameImage) {
     EXPECT_EQ(fromMemory[i], fromFile[i]);
 }
 
-TEST(PngLoader, BadInputFailsWithAClearMessage) {
+std::vector<std::string> logLines;
+void keepLine(const char *line) { logLines.push_back(line); }
+
+class PngErrorTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    logLines.clear();
+    varloSetLogPrinter(keepLine);
+  }
+};
+
+// Hosts match on the text "Png error"; the reason goes to the log.
+TEST_F(PngErrorTest, BadInputFailsWithThePngErrorTextAndLogsTheReason) {
   struct Case {
     const char *name;
-    const char *messageStart;
+    const char *logged;
   };
   const Case cases[] = {
-      {"truncated.png", "Exception: Png error"},
-      {"corrupt.png", "Exception: Png error"},
-      {"absurd_header.png", "Exception: Png error"},
-      {"too_large.png", "Exception: Png error: image of 7000 x 7000 pixels"},
+      {"truncated.png", "Png error: "},
+      {"corrupt.png", "Png error: "},
+      {"absurd_header.png", "Png error: "},
+      {"too_large.png", "Png error: image of 7000 x 7000 pixels"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    logLines.clear();
     Image image;
     try {
       loadFile(fixture(c.name), image);
       FAIL();
     } catch (const Exception &e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.messageStart, 0), 0u) << e.what();
+      EXPECT_STREQ(e.what(), "Exception: Png error");
     }
     EXPECT_FALSE(image.isInit());
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find(c.logged), std::string::npos) << logLines[0];
+    EXPECT_GT(logLines[0].size(), logLines[0].find("Png error: ") + 12) << "no reason given";
   }
 }
 
@@ -152,15 +170,23 @@ TEST(PngLoader, TargetImageMustBeEmpty) {
   EXPECT_THROW(loader.loadImage(image), LogicException);
 }
 
-TEST(PngSaver, WriteFailureReachesTheCaller) {
+TEST_F(PngErrorTest, WriteFailureReachesTheCallerWithItsReasonInTheLog) {
   FileOutput unopened;
   Image image(3, 3);
   try {
     PngSaver(unopened).saveImage(image);
     FAIL();
   } catch (const Exception &e) {
-    EXPECT_STREQ(e.what(), "Exception: Png error: LogicException: FileOutput isn't opened");
+    EXPECT_STREQ(e.what(), "Exception: Png error");
   }
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_NE(logLines[0].find("Png error: LogicException: FileOutput isn't opened"),
+            std::string::npos);
+}
+
+TEST(PngLoader, FailsWithoutASessionToo) {
+  Image image;
+  EXPECT_THROW(loadFile(fixture("corrupt.png"), image), Exception);
 }
 
 // Each file claims an ancillary chunk of about 1.6 GB in a few bytes. The load fails on the
