@@ -49,7 +49,9 @@ int interquartileMean(const SegmentDeque &segments, const std::pair<int, int> &r
   for (int i = lo + 1; i < hi; i++) sum += height(i);
   const double edgeWeight = 1.0 - (n % 4) / 4.0;
   const int total = static_cast<int>(sum + (height(lo) + height(hi)) * edgeWeight);
-  return static_cast<int>(2.0 / n * total);
+  // Twice the total over n, in that order: 2.0 / n first would round exact means down (49
+  // heights of 12 gave 11).
+  return static_cast<int>(2.0 * total / n);
 }
 
 }  // namespace

@@ -198,11 +198,16 @@ TEST_F(SeparatorTest, CapitalHeightIsInterquartileMeanOfBestSequence) {
       {{10, 12, 14, 16}, 13},
       // The middle height weighs 1 and its neighbours 0.75: 2/5 of 52 (from 52.5).
       {{20, 20, 21, 22, 24}, 20},
+      // Equal heights give that height for any count (49 once came out one too low).
+      {std::vector<int>(48, 12), 12},
+      {std::vector<int>(49, 12), 12},
+      {std::vector<int>(50, 12), 12},
   };
   for (const auto &c : cases) {
     std::vector<Shape> shapes;
-    for (size_t i = 0; i < c.heights.size(); i++)
-      shapes.push_back(letter(10 + 40 * static_cast<int>(i), 10, c.heights[i]));
+    // Rows of nine letters.
+    for (int i = 0; i < static_cast<int>(c.heights.size()); i++)
+      shapes.push_back(letter(10 + 40 * (i % 9), 10 + 40 * (i / 9), c.heights[i]));
     reset();
     makePage(shapes);
     separate();
