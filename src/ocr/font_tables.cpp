@@ -17,6 +17,7 @@
 //   serif.png: FreeType 2.12.1, pixel size 26, cap height 17
 //   serif_second.png: FreeType 2.12.1, pixel size 20, cap height 13
 
+// clang-format off
 #include "ocr/font_tables.h"
 
 namespace varlo {
@@ -2719,3 +2720,4 @@ const double kSerifTable[kFontTableItems][kFontTableValues] = {
 };
 
 }  // namespace varlo
+// clang-format on

@@ -99,9 +99,11 @@ int main(int argc, char **argv) {
       else
         std::printf("// %s\n", c.c_str());
     }
-    std::printf("\n#include \"ocr/font_tables.h\"\n\nnamespace varlo {\n");
+    // The formatter would rewrap the numbers, and the tables must stay byte for byte what this
+    // program prints.
+    std::printf("\n// clang-format off\n#include \"ocr/font_tables.h\"\n\nnamespace varlo {\n");
     for (const Table &t : tables) printTable(t, argv[2]);
-    std::printf("\n}  // namespace varlo\n");
+    std::printf("\n}  // namespace varlo\n// clang-format on\n");
   } catch (const std::exception &e) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", e.what());
