@@ -36,10 +36,11 @@ const std::vector<std::string> kPlusArt = {
 const std::vector<std::string> kMinusArt = {"##########", "##########"};
 
 std::string describe(const Atom &a) {
+  std::string name(1, a.labelFirst ? a.labelFirst : '0');
+  if (a.labelSecond) name += a.labelSecond;
   char text[96];
-  std::snprintf(
-      text, sizeof text, "%c%s charge %d isotope %d count %d", a.labelFirst ? a.labelFirst : '0',
-      a.labelSecond ? std::string(1, a.labelSecond).c_str() : "", a.charge, a.isotope, a.count);
+  std::snprintf(text, sizeof text, "%s charge %d isotope %d count %d", name.c_str(), a.charge,
+                a.isotope, a.count);
   return text;
 }
 
