@@ -7,44 +7,10 @@
 #include <vector>
 
 #include "graph/skeleton.h"
-#include "image/rectangle.h"
-#include "segmentation/segment.h"
+#include "molecule/label.h"
 #include "vector/vec2d.h"
 
 namespace varlo {
-
-// One atom read from a label.
-struct Atom {
-  // The capital of the element symbol; '?' when none could be read.
-  char labelFirst = 0;
-  // The lower-case second letter, or 0.
-  char labelSecond = 0;
-  // For the symbol R this is the R-group number.
-  std::int32_t charge = 0;
-  // The mass number written as a superscript before the symbol; 0 for none.
-  std::int32_t isotope = 0;
-  // The subscript written after the symbol; 0 for none.
-  std::int32_t count = 0;
-};
-
-// The atoms of one label, in reading order.
-struct Superatom {
-  std::vector<Atom> atoms;
-};
-
-struct Label {
-  // The characters in reading order: the first line, then the second, each left to right. Not
-  // owned, and valid only during the recognition run that made the label.
-  std::vector<Segment *> symbols;
-  Rectangle rect;
-  // Bottom edge of the first capital-height character of the first line; -1 when there is none.
-  std::int32_t baseline = 0;
-  // The same for the second line; -1 for a one-line label.
-  std::int32_t secondBaseline = -1;
-  // Index in `symbols` where the second line starts; -1 for a one-line label.
-  std::int32_t secondLineBegin = -1;
-  Superatom satom;
-};
 
 // The result of a recognition: the bond graph, the labels found beside it and which label stands
 // at which vertex.

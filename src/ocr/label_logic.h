@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "molecule/molecule.h"
+#include "molecule/label.h"
 #include "ocr/font.h"
 #include "segmentation/segment.h"
 

@@ -18,8 +18,6 @@ namespace varlo {
 
 namespace {
 
-constexpr unsigned char kInk = 0;
-
 // The ideal circle every candidate is compared with: a one-pixel circle of radius 40 in a
 // 100 x 100 picture, cropped to 81 x 81.
 constexpr int kReferenceSize = 100;
