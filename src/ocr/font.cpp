@@ -306,7 +306,12 @@ int Font::findCapitalHeight(const SegmentDeque &segments) const {
   double best = kSearchStart;
   int height = 0;
   for (const Segment *s : segments) {
-    s->initFeatures(_descriptorsCount);
+    // A symbol without an outline cannot look like a capital; it must not fail the others.
+    try {
+      s->initFeatures(_descriptorsCount);
+    } catch (const NoContourException &) {
+      continue;
+    }
     if (s->getHeight() < mean) continue;
     for (int i = 0; i < static_cast<int>(_items.size()); i++) {
       const char symbol = _items[i].symbol;

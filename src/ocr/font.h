@@ -47,7 +47,7 @@ class Font {
                 double *distance = nullptr) const;
 
   // The height of the segment that looks most like a capital letter among those at least as
-  // tall as the mean height; 0 when none qualifies.
+  // tall as the mean height; 0 when none qualifies. Segments without an outline are passed over.
   int findCapitalHeight(const SegmentDeque &segments) const;
 
   const std::vector<FontItem> &getItems() const { return _items; }

@@ -1,0 +1,260 @@
+#include "ocr/label_combiner.h"
+
+#include <algorithm>
+#include <boost/graph/depth_first_search.hpp>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "core/session_manager.h"
+#include "core/settings_keys.h"
+#include "image/image.h"
+#include "image/image_draw_utils.h"
+#include "image/image_utils.h"
+#include "vector/rng_builder.h"
+#include "vector/segments_graph.h"
+
+namespace varlo {
+
+namespace {
+
+using segments_graph::SegmentsGraph;
+
+// Graphics pieces: the slash test of the separation's final decision, and the smallest height,
+// as a share of the capital height, of a piece of symbol proportions.
+constexpr double kSlashThickness = 1.3;
+constexpr double kMinPieceHeight = 0.45;
+// Limits of the placement tests, as shares of half the capital height.
+constexpr double kTopToMiddleLimit = 0.5;
+constexpr double kMiddleToTopLimit = 0.6;
+constexpr double kBottomsLimit = 0.5;
+constexpr double kBottomToMiddleLimit = 0.5;
+// Symbols whose centres are farther apart than a capital height and a quarter belong to
+// different labels.
+constexpr double kJoinHalfCapHeights = 0.5;
+
+constexpr int kVertical = -1;
+
+constexpr char kGraphPicture[] = "output/lc_rng.png";
+constexpr int kVertexRadius = 4;
+constexpr unsigned char kGraphGrey = 100;
+
+// Numbers the components in the order of their lowest vertex: the search starts a new tree at
+// every vertex not reached yet, in vertex order.
+class ComponentRecorder : public boost::default_dfs_visitor {
+ public:
+  ComponentRecorder(std::vector<int> &component, int &count)
+      : _component(component), _count(count) {}
+
+  template <class Vertex, class Graph>
+  void start_vertex(Vertex, const Graph &) {
+    _count++;
+  }
+  template <class Vertex, class Graph>
+  void discover_vertex(Vertex v, const Graph &) {
+    _component[v] = _count - 1;
+  }
+
+ private:
+  std::vector<int> &_component;
+  int &_count;
+};
+
+// The joins that survived, on a page of the working image's size.
+void saveGraphPicture(const SegmentsGraph &graph, int width, int height) {
+  Image picture(width, height);
+  SegmentsGraph::vertex_iterator v, vEnd;
+  for (boost::tie(v, vEnd) = boost::vertices(graph); v != vEnd; ++v) {
+    const Vec2d p = boost::get(segments_graph::vertex_pos_t(), graph, *v);
+    ImageDrawUtils::putCircle(picture, static_cast<int>(p.x), static_cast<int>(p.y), kVertexRadius,
+                              kGraphGrey);
+  }
+  SegmentsGraph::edge_iterator e, eEnd;
+  for (boost::tie(e, eEnd) = boost::edges(graph); e != eEnd; ++e)
+    ImageDrawUtils::putLineSegment(
+        picture, boost::get(segments_graph::vertex_pos_t(), graph, boost::source(*e, graph)),
+        boost::get(segments_graph::vertex_pos_t(), graph, boost::target(*e, graph)), kGraphGrey);
+  ImageUtils::saveImageToFile(picture, kGraphPicture);
+}
+
+}  // namespace
+
+LabelCombiner::LabelCombiner(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight,
+                             const Font &font)
+    : _symbols(symbols),
+      _font(font),
+      _capHeight(capHeight),
+      _halfCapHeight(capHeight / 2),
+      _imgWidth(0),
+      _imgHeight(0),
+      _capHeightError(0),
+      _maxSymRatio(0),
+      _minSymRatio(0) {
+  RecognitionSettings &settings = getSettings();
+  setParameters(settings[keys::kCapHeightErr].doubleValue, settings[keys::kMaxSymRatio].doubleValue,
+                settings[keys::kMinSymRatio].doubleValue);
+  _imgWidth = settings[keys::kImgWidth].intValue;
+  _imgHeight = settings[keys::kImgHeight].intValue;
+
+  // With no capital-like symbol the font answers 0, under which every character would count as
+  // capital height and stand alone; the separation's estimate is the better guess then.
+  const int measured = _font.findCapitalHeight(_symbols);
+  if (measured != 0) _capHeight = measured;
+  _halfCapHeight = _capHeight / 2;
+  settings.set<int>(keys::kCapitalHeight, _capHeight);
+
+  _fetchSymbols(graphics);
+  _locateLabels();
+  for (Label &label : _labels) _fillLabelInfo(label);
+}
+
+void LabelCombiner::extractLabels(std::deque<Label> &labels) const { labels = _labels; }
+
+void LabelCombiner::setParameters(double capHeightError, double maxSymRatio, double minSymRatio) {
+  _capHeightError = capHeightError;
+  _maxSymRatio = maxSymRatio;
+  _minSymRatio = minSymRatio;
+}
+
+bool LabelCombiner::_segmentsComparator(const Segment *a, const Segment *b) {
+  return a->getY() < b->getY() || (a->getY() == b->getY() && a->getX() < b->getX());
+}
+
+bool LabelCombiner::_segmentsCompareX(const Segment *a, const Segment *b) {
+  return a->getX() < b->getX();
+}
+
+void LabelCombiner::_fetchSymbols(SegmentDeque &graphics) {
+  // Joining pieces gather in a run at the front of the graphics layer: the k-th to join (from 0)
+  // changes places with the piece at position k, which has been tested already, as has every
+  // piece the swap moves behind the walk. The run moves to the symbol layer after the pass, so
+  // each segment is in exactly one layer at every moment, a failure included; until then the
+  // walk over the symbols looks at the run after the layer's own segments, as if it had been
+  // appended piece by piece.
+  size_t joined = 0;
+  for (size_t i = 0; i < graphics.size(); i++) {
+    Segment *piece = graphics[i];
+    if (!_isCandidate(*piece)) continue;
+    bool joins = false;
+    for (size_t s = 0; s < _symbols.size() && !joins; s++)
+      joins = _standsBeside(*piece, *_symbols[s]);
+    for (size_t r = 0; r < joined && !joins; r++) joins = _standsBeside(*piece, *graphics[r]);
+    if (!joins) continue;
+    std::swap(graphics[joined], graphics[i]);
+    joined++;
+  }
+  for (; joined > 0; joined--) {
+    _symbols.push_back(graphics.front());
+    graphics.pop_front();
+  }
+}
+
+bool LabelCombiner::_isCandidate(Segment &piece) const {
+  if (piece.getHeight() > _capHeight) return false;
+  int direction = 0;
+  if (ImageUtils::testVertHorLine(piece, direction) && direction == kVertical) return true;
+  if (ImageUtils::testSlashLine(piece, nullptr, kSlashThickness))
+    return ImageUtils::testMinus(piece, _capHeight);
+  const double ratio = piece.getRatio();
+  return piece.getHeight() >= kMinPieceHeight * _capHeight && ratio >= _minSymRatio &&
+         ratio <= _maxSymRatio;
+}
+
+bool LabelCombiner::_standsBeside(const Segment &piece, const Segment &symbol) const {
+  if (Rectangle::distance(piece.getRectangle(), symbol.getRectangle()) > _halfCapHeight)
+    return false;
+  const double h = _halfCapHeight;
+  const int gy = piece.getY(), gh = piece.getHeight();
+  const int sy = symbol.getY(), sh = symbol.getHeight();
+  const int topToMiddle = static_cast<int>(std::fabs(sy - gy - 0.5 * gh));
+  const int middleToTop = static_cast<int>(std::fabs(sy + 0.5 * sh - gy));
+  const int bottoms = std::abs(sy + sh - gy - gh);
+  const int bottomToMiddle = static_cast<int>(std::fabs(sy + sh - gy - 0.5 * gh));
+  return topToMiddle <= kTopToMiddleLimit * h ||
+         (middleToTop <= kMiddleToTopLimit * h && bottoms <= kBottomsLimit * h) ||
+         bottomToMiddle <= kBottomToMiddleLimit * h;
+}
+
+void LabelCombiner::_locateLabels() {
+  SegmentsGraph graph;
+  for (Segment *s : _symbols) segments_graph::add_segment(s, graph);
+  RNGBuilder::build(graph, _capHeight + kJoinHalfCapHeights * _halfCapHeight);
+  if (debugSession()) saveGraphPicture(graph, _imgWidth, _imgHeight);
+
+  const size_t n = boost::num_vertices(graph);
+  _labels.clear();
+  if (n == 0) return;
+  // The library's search keeps its own stack, so a label of thousands of symbols is as safe as
+  // a short one.
+  std::vector<int> component(n, -1);
+  int count = 0;
+  boost::depth_first_search(graph, boost::visitor(ComponentRecorder(component, count)));
+  _labels.resize(static_cast<size_t>(count));
+  for (size_t v = 0; v < n; v++)
+    _labels[static_cast<size_t>(component[v])].symbols.push_back(
+        boost::get(segments_graph::vertex_seg_ptr_t(), graph, v));
+}
+
+bool LabelCombiner::_isCapital(const Segment &symbol) const {
+  return symbol.getHeight() > _capHeight * _capHeightError;
+}
+
+void LabelCombiner::_fillLabelInfo(Label &label) const {
+  std::vector<Segment *> &symbols = label.symbols;
+  if (symbols.empty()) return;
+  // Stable: symbols with the same corner keep the symbol layer's order on every library.
+  std::stable_sort(symbols.begin(), symbols.end(), _segmentsComparator);
+  const size_t n = symbols.size();
+
+  label.baseline = -1;
+  size_t secondLine = n;
+  bool capitalMet = false;
+  for (size_t i = 0; i < n; i++) {
+    const Segment &s = *symbols[i];
+    if (!capitalMet) {
+      if (_isCapital(s)) {
+        capitalMet = true;
+        label.baseline = s.getY() + s.getHeight();
+      }
+      continue;
+    }
+    // A middle more than half a capital below the base line starts the second line.
+    if (static_cast<int>(s.getY() + 0.5 * s.getHeight()) - label.baseline > _halfCapHeight) {
+      secondLine = i;
+      break;
+    }
+  }
+
+  if (secondLine < n) {
+    // The box from the corner symbols of each line could miss a second-line symbol further left
+    // or lower, and bonds ending there would find no label: take the union of all boxes.
+    int left = symbols[0]->getX(), top = symbols[0]->getY();
+    int right = left + symbols[0]->getWidth(), bottom = top + symbols[0]->getHeight();
+    for (const Segment *s : symbols) {
+      left = std::min(left, s->getX());
+      top = std::min(top, s->getY());
+      right = std::max(right, s->getX() + s->getWidth());
+      bottom = std::max(bottom, s->getY() + s->getHeight());
+    }
+    label.rect = Rectangle(left, top, right - left, bottom - top);
+    const auto begin = symbols.begin(), middle = begin + static_cast<std::ptrdiff_t>(secondLine);
+    std::stable_sort(begin, middle, _segmentsCompareX);
+    std::stable_sort(middle, symbols.end(), _segmentsCompareX);
+    label.secondLineBegin = static_cast<int>(secondLine);
+    label.secondBaseline = -1;
+    for (size_t i = secondLine; i < n; i++)
+      if (_isCapital(*symbols[i])) {
+        label.secondBaseline = symbols[i]->getY() + symbols[i]->getHeight();
+        break;
+      }
+    return;
+  }
+
+  label.rect.y = symbols.front()->getY();
+  label.rect.height = symbols.back()->getY() + symbols.back()->getHeight() - label.rect.y;
+  std::stable_sort(symbols.begin(), symbols.end(), _segmentsCompareX);
+  label.rect.x = symbols.front()->getX();
+  label.rect.width = symbols.back()->getX() + symbols.back()->getWidth() - label.rect.x;
+}
+
+}  // namespace varlo
