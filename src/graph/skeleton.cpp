@@ -253,8 +253,14 @@ void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {
     Edge edge = findEdge(from, w);
     if (edge.isNull()) continue;
     BondType type = getBondType(edge);
+    // A wedge's begin is its stereo centre: where `from` began the wedge, `to` begins it now.
+    const bool keepsDirection = (type == SINGLE_UP || type == SINGLE_DOWN) && edge._begin == from;
     removeBond(edge);
-    if (w != to) addBond(w, to, type);
+    if (w == to) continue;
+    if (keepsDirection)
+      addBond(to, w, type);
+    else
+      addBond(w, to, type);
   }
 }
 
