@@ -315,8 +315,9 @@ TEST_F(FilledWedgeTest, BondsWithoutAnAxisOrOffThePageAreNoWedges) {
   const Case cases[] = {
       // Both inner points truncate to the same pixel: no axis, no normal.
       {"ends within a pixel", Vec2d(84, 30), Vec2d(84.6, 30.5), 1},
-      // The inner point near the wide end lies above the page.
-      {"begin far off the page", Vec2d(84, -2000), Vec2d(84, 30), 60},
+      // The inner point near the wide end lies just above the page's top right corner, whose
+      // linear index would fall just before the mask.
+      {"begin far off the page", Vec2d(585, -413), Vec2d(84, 30), 60},
       {"begin not a number", Vec2d(nan, nan), Vec2d(84, 30), 60},
       {"end far off the page", Vec2d(22, 30), Vec2d(1e12, -1e12), 60},
   };
