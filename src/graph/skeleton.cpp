@@ -10,19 +10,11 @@
 
 #include "core/exception.h"
 #include "core/session_manager.h"
+#include "vector/truncation.h"
 
 namespace varlo {
 
 namespace {
-
-// Truncates toward zero like a conversion to a 32-bit integer, but is defined for every input:
-// values beyond the range saturate and NaN gives 0.
-std::int32_t truncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
 
 // From whole-pixel differences, so ends less than a pixel apart in x count as vertical, and the
 // slope is the same whichever way the bond runs.
@@ -231,8 +223,14 @@ void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {
     Edge edge = findEdge(from, w);
     if (edge.isNull()) continue;
     BondType type = getBondType(edge);
+    // A wedge's begin is its stereo centre: where `from` began the wedge, `to` begins it now.
+    const bool keepsDirection = (type == SINGLE_UP || type == SINGLE_DOWN) && edge._begin == from;
     removeBond(edge);
-    if (w != to) addBond(w, to, type);
+    if (w == to) continue;
+    if (keepsDirection)
+      addBond(to, w, type);
+    else
+      addBond(w, to, type);
   }
 }
 

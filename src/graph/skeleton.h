@@ -145,8 +145,9 @@ class Skeleton {
   void recalcAvgBondLength();
 
   // Moves every bond of `from` to `to`; `from` is left without bonds but is not removed. A bond
-  // that `to` already has to the same neighbour wins over the moved one. Used by the clean-up
-  // and by the bond makers.
+  // that `to` already has to the same neighbour wins over the moved one. Moved bonds begin at
+  // the neighbour, except wedges, which keep their direction. Used by the clean-up and by the
+  // bond makers.
   void _reconnectBonds(const Vertex &from, const Vertex &to);
 
   // The clean-up after graph extraction: joins close ends, removes vertices that cut a straight

@@ -103,11 +103,17 @@ Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates
   Vertex joined = addVertex(sum);
   for (std::size_t i = 0; i < n; i++) {
     BondType type = getBondType(bonds[i]);
+    // A wedge's begin is its stereo centre: one drawn from the label keeps starting there.
+    const bool fromLabel =
+        (type == SINGLE_UP || type == SINGLE_DOWN) && getBondBegin(bonds[i]) == candidates[i];
     removeBond(bonds[i]);
     removeVertex(candidates[i]);
     // An earlier label may have been mapped to the vertex that is now gone.
     _mappedLabels.erase(candidates[i]);
-    addBond(others[i], joined, type);
+    if (fromLabel)
+      addBond(joined, others[i], type);
+    else
+      addBond(others[i], joined, type);
   }
   return joined;
 }

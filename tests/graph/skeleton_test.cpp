@@ -176,6 +176,44 @@ TEST_F(SkeletonTest, ReconnectKeepsTargetsOwnBondAndDropsBondToTarget) {
   EXPECT_EQ(s.getVerticesCount(), 4);
 }
 
+TEST_F(SkeletonTest, MovedWedgesKeepRunningFromTheirStereoCentre) {
+  Skeleton s;
+  Skeleton::Vertex c = s.addVertex(Vec2d(0, 0)), m = s.addVertex(Vec2d(10, 0)),
+                   p = s.addVertex(Vec2d(0, 10)), q = s.addVertex(Vec2d(-10, 0)),
+                   t = s.addVertex(Vec2d(1, 1));
+  s.addBond(c, m, SINGLE_DOWN);
+  s.addBond(p, c, SINGLE_UP);
+  s.addBond(c, q, SINGLE);
+
+  s._reconnectBonds(c, t);
+  // Where the moved vertex began a wedge the target begins it; otherwise the far end begins.
+  const struct {
+    Skeleton::Vertex other, begin;
+    BondType type;
+  } expected[] = {{m, t, SINGLE_DOWN}, {p, p, SINGLE_UP}, {q, q, SINGLE}};
+  for (const auto &e : expected) {
+    Skeleton::Edge moved = s.findEdge(t, e.other);
+    ASSERT_FALSE(moved.isNull());
+    EXPECT_EQ(s.getBondBegin(moved), e.begin);
+    EXPECT_EQ(s.getBondType(moved), e.type);
+  }
+  EXPECT_EQ(s.getDegree(c), 0);
+
+  // Through the clean-up: the wedge's narrow end joins the end of another line.
+  Skeleton g;
+  g.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE_DOWN);
+  g.addBond(Vec2d(1, 0), Vec2d(0, 40), SINGLE);
+  g.setInitialAvgBondLength(40);
+  g.modifyGraph();
+  ASSERT_EQ(g.getEdgesCount(), 2);
+  Skeleton::Edge joined;
+  for (const Skeleton::Edge &e : g.getEdges())
+    if (g.getBondType(e) == SINGLE_DOWN) joined = e;
+  ASSERT_FALSE(joined.isNull());
+  EXPECT_DOUBLE_EQ(g.getVertexPos(g.getBondBegin(joined)).x, 0.5);
+  EXPECT_DOUBLE_EQ(g.getVertexPos(g.getBondEnd(joined)).x, 40);
+}
+
 TEST_F(SkeletonTest, RemovalsDuringWalksKeepOrderAndRemainingHandles) {
   Skeleton s;
   std::vector<Skeleton::Vertex> v;

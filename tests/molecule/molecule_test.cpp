@@ -108,6 +108,23 @@ TEST_F(MoleculeTest, PerpendicularBondsIntoOneLabelMeetAtTheirCrossing) {
   EXPECT_EQ(labelOf(joined), &m.getLabels()[0]);
 }
 
+TEST_F(MoleculeTest, WedgesIntoAJoinedLabelKeepTheirStereoCentre) {
+  // A wedge drawn from the label (an N+ centre) and one drawn towards it.
+  Skeleton::Edge fromLabel = m.addBond(Vec2d(40, 0), Vec2d(0, 0), SINGLE_DOWN);
+  Skeleton::Edge toLabel = m.addBond(Vec2d(50, -40), Vec2d(50, -10), SINGLE_UP);
+  Skeleton::Vertex outer = m.getBondEnd(fromLabel), centre = m.getBondBegin(toLabel);
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));
+  m.mapLabels();
+  const Skeleton::Vertex joined = m.getVertices().back();
+  const Skeleton::Edge down = m.findEdge(joined, outer), up = m.findEdge(joined, centre);
+  ASSERT_FALSE(down.isNull());
+  ASSERT_FALSE(up.isNull());
+  EXPECT_EQ(m.getBondBegin(down), joined);
+  EXPECT_EQ(m.getBondType(down), SINGLE_DOWN);
+  EXPECT_EQ(m.getBondBegin(up), centre);
+  EXPECT_EQ(m.getBondType(up), SINGLE_UP);
+}
+
 TEST_F(MoleculeTest, NearlyParallelBondsIntoOneLabelMeetAtTheEndsMidpoint) {
   struct Case {
     Vec2d u2, v2;
