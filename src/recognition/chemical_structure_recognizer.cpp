@@ -9,6 +9,9 @@
 #include "image/convolver.h"
 #include "image/image_utils.h"
 #include "molecule/molecule.h"
+#include "ocr/font.h"
+#include "ocr/label_combiner.h"
+#include "ocr/label_logic.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "segmentation/separator.h"
@@ -19,6 +22,15 @@ namespace varlo {
 namespace {
 
 constexpr int kNormalWindowSize = 3;
+
+// The built-in fonts font selection chooses from.
+constexpr int kSansSerifFont = 0;
+constexpr int kSerifFont = 2;
+// Symbols wider than this share of their height are no capitals worth comparing.
+constexpr double kMaxCapitalRatio = 1.15;
+// The capitals A to Z are the font's first items.
+constexpr int kCapitalsBegin = 0;
+constexpr int kCapitalsEnd = 26;
 
 // Draws every segment of a layer onto a blank page of `page`'s size and saves it.
 void saveLayer(const SegmentDeque &layer, const Image &page, const char *path) {
@@ -98,7 +110,9 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   if (!_superSegmentation(run)) return;
   _normalSegmentation(run);
   _separation(run);
+  _labelCombining(run, molecule);
   _bondGraph(run, molecule);
+  _labelReading(run, molecule);
   _finish(run);
 }
 
@@ -160,6 +174,54 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
     saveLayer(run.graphics.list(), run.working, "output/graphics.png");
   }
+}
+
+void ChemicalStructureRecognizer::_labelCombining(Run &run, Molecule &molecule) {
+  Log &log = getLog();
+  log.mark();
+  if (run.symbols.list().empty()) {
+    log.print(true, "No symbols found in image");
+    return;
+  }
+  log.mark();
+  _selectFont(run.symbols.list());
+  log.print(true, "Selecting font");
+  LabelCombiner combiner(run.symbols.list(), run.graphics.list(),
+                         getSettings()[keys::kCapitalHeight].intValue, *_font);
+  combiner.extractLabels(molecule.getLabels());
+  if (debugSession()) saveLayer(run.symbols.list(), run.working, "output/letters2.png");
+  log.print(true, "Found %d superatoms", static_cast<int>(molecule.getLabels().size()));
+}
+
+void ChemicalStructureRecognizer::_selectFont(const SegmentDeque &symbols) {
+  auto serif = std::make_shared<Font>(kSerifFont);
+  auto sansSerif = std::make_shared<Font>(kSansSerifFont);
+  double serifTotal = 0, sansSerifTotal = 0;
+  for (const Segment *s : symbols) {
+    if (static_cast<double>(s->getWidth()) / s->getHeight() > kMaxCapitalRatio) continue;
+    double serifDistance = 0, sansSerifDistance = 0;
+    try {
+      serif->findBest(s, kCapitalsBegin, kCapitalsEnd, &serifDistance);
+      sansSerif->findBest(s, kCapitalsBegin, kCapitalsEnd, &sansSerifDistance);
+    } catch (const NoContourException &) {
+      // A symbol without an outline tells nothing about the face; it must not end the run.
+      continue;
+    }
+    serifTotal += serifDistance;
+    sansSerifTotal += sansSerifDistance;
+  }
+  // A tie, an empty layer and one of wide symbols only keep the serif font.
+  _font = serifTotal > sansSerifTotal ? sansSerif : serif;
+}
+
+void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
+  if (run.symbols.list().empty()) return;
+  Log &log = getLog();
+  log.mark();
+  LabelLogic logic(*_font, getSettings()[keys::kCapHeightErr].doubleValue);
+  for (Label &label : molecule.getLabels()) logic.recognizeLabel(label);
+  log.print(true, "Label recognizing");
+  molecule.mapLabels();
 }
 
 void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {

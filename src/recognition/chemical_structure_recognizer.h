@@ -1,15 +1,19 @@
 #ifndef VARLO_RECOGNITION_CHEMICAL_STRUCTURE_RECOGNIZER_H
 #define VARLO_RECOGNITION_CHEMICAL_STRUCTURE_RECOGNIZER_H
 
+#include <memory>
+
 #include "image/image.h"
+#include "segmentation/segment.h"
 
 namespace varlo {
 
+class Font;
 class Molecule;
 
 // Turns one page image into one molecule: filtering, binarisation, the largest drawing on the
-// page, segmentation, separation of letters from line work and the bond graph, in a fixed
-// order. Any failure of a stage reaches the caller as a NoResultException.
+// page, segmentation, separation of letters from line work, atom labels and the bond graph, in
+// a fixed order. Any failure of a stage reaches the caller as a NoResultException.
 class ChemicalStructureRecognizer {
  public:
   ChemicalStructureRecognizer();
@@ -29,6 +33,9 @@ class ChemicalStructureRecognizer {
   void _recognize(Molecule &molecule);
   // Pre-filters and binarises `_img` in place, as the settings ask.
   void _processFilter();
+  // Chooses between the serif and the sans-serif built-in font by how well the capitals of the
+  // symbol layer match each.
+  void _selectFont(const SegmentDeque &symbols);
 
   // The stages, in the order `_recognize` runs them. Each one marks, logs and saves its debug
   // picture itself. A stage that returns false ends the run early, as a success.
@@ -37,9 +44,13 @@ class ChemicalStructureRecognizer {
   bool _superSegmentation(Run &run);
   void _normalSegmentation(Run &run);
   void _separation(Run &run);
+  void _labelCombining(Run &run, Molecule &molecule);
   void _bondGraph(Run &run, Molecule &molecule);
+  void _labelReading(Run &run, Molecule &molecule);
   void _finish(Run &run);
 
+  // The font of the last font selection; kept until the next run with symbols.
+  std::shared_ptr<Font> _font;
   Image _img;
 };
 

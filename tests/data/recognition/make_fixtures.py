@@ -32,9 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = [
     ('phenol', 'Oc1ccccc1', [], (260, 220), {}),
     ('chlorobenzene', 'Clc1ccccc1', [], (260, 220), {}),
-    ('aminobenzoic_acid', 'Nc1ccc(cc1)C(=O)O', ['CO2H'], (340, 220), {'rotate': 180}),
+    ('phenylalanine', 'NC(Cc1ccccc1)C(=O)O', ['CO2H'], (340, 260), {'rotate': 180}),
     ('tetramethylammonium', 'C[N+](C)(C)C', [], (220, 220), {}),
-    ('methyl13_benzene', '[13CH3]c1ccccc1', [], (280, 220), {}),
+    ('deuterio_chlorophenol', '[2H]Oc1ccc(Cl)cc1', [], (320, 240), {}),
     ('pyrrole_two_lines', 'c1cc[nH]c1', [], (240, 260), {'rotate': 90, 'under': 'H'}),
 ]
 
