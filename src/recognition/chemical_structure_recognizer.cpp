@@ -1,10 +1,14 @@
 #include "recognition/chemical_structure_recognizer.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/exception.h"
 #include "core/log.h"
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "graph/wedge_bond_extractor.h"
 #include "image/binarizer.h"
 #include "image/convolver.h"
 #include "image/image_utils.h"
@@ -16,6 +20,7 @@
 #include "segmentation/segmentator.h"
 #include "segmentation/separator.h"
 #include "vector/graph_extractor.h"
+#include "vector/graphics_detector.h"
 
 namespace varlo {
 
@@ -60,10 +65,15 @@ const Segment *largest(const SegmentDeque &segments) {
 struct ChemicalStructureRecognizer::Run {
   // The largest drawing of the page; later stages see nothing outside it.
   Image working;
-  // Filled by segmentation and emptied by separation into the two layers.
+  // Filled by segmentation, thinned out by the hashed wedges and emptied by separation into the
+  // two layers.
   ScopedSegments segments;
   ScopedSegments symbols;
   ScopedSegments graphics;
+  // Built on the segment list and the working image; it serves the three wedge stages.
+  std::unique_ptr<WedgeBondExtractor> wedges;
+  // The centres of the circles drawn inside aromatic rings.
+  std::vector<Vec2d> ringCenters;
 };
 
 ChemicalStructureRecognizer::ChemicalStructureRecognizer() = default;
@@ -109,10 +119,15 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   _imageProcessing();
   if (!_superSegmentation(run)) return;
   _normalSegmentation(run);
+  _singleDownBonds(run, molecule);
   _separation(run);
   _labelCombining(run, molecule);
+  _ringCenters(run);
   _bondGraph(run, molecule);
+  _singleUpBonds(run, molecule);
   _labelReading(run, molecule);
+  _aromaticBonds(run, molecule);
+  _stereoDirections(run, molecule);
   _finish(run);
 }
 
@@ -156,6 +171,16 @@ void ChemicalStructureRecognizer::_normalSegmentation(Run &run) {
   log.mark();
   Segmentator::segmentate(run.working, run.segments.list(), kNormalWindowSize, kInk);
   log.print(true, "Normal segmentation");
+}
+
+// Hash strokes are taken out before separation, so that neither the letters nor the line work
+// see them.
+void ChemicalStructureRecognizer::_singleDownBonds(Run &run, Molecule &molecule) {
+  Log &log = getLog();
+  run.wedges = std::make_unique<WedgeBondExtractor>(run.segments.list(), run.working);
+  log.mark();
+  run.wedges->singleDownFetch(molecule.getSkeleton());
+  log.print(true, "Fetching single-down bonds");
 }
 
 // Every segment moves out of the segment list into exactly one of the two layers, which own it
@@ -222,6 +247,34 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   for (Label &label : molecule.getLabels()) logic.recognizeLabel(label);
   log.print(true, "Label recognizing");
   molecule.mapLabels();
+}
+
+// Ring circles leave the graphics layer before the bond graph is traced from it.
+void ChemicalStructureRecognizer::_ringCenters(Run &run) {
+  Log &log = getLog();
+  log.mark();
+  GraphicsDetector().extractRingsCenters(run.graphics.list(), run.ringCenters);
+  log.print(true, "Extracting aromatic rings");
+  log.print(false, "Found %i rings", static_cast<int>(run.ringCenters.size()));
+}
+
+void ChemicalStructureRecognizer::_singleUpBonds(Run &run, Molecule &molecule) {
+  Log &log = getLog();
+  log.mark();
+  run.wedges->singleUpFetch(molecule.getSkeleton());
+  log.print(true, "Fetching single-up bonds");
+}
+
+void ChemicalStructureRecognizer::_aromaticBonds(Run &run, Molecule &molecule) {
+  molecule.aromatize(run.ringCenters);
+}
+
+// After the labels are mapped: the atom at each end decides where a wedge may begin.
+void ChemicalStructureRecognizer::_stereoDirections(Run &run, Molecule &molecule) {
+  Log &log = getLog();
+  log.mark();
+  run.wedges->fixStereoCenters(molecule);
+  log.print(true, "Fixing stereo bonds directions");
 }
 
 void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {

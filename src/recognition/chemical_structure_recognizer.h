@@ -12,8 +12,9 @@ class Font;
 class Molecule;
 
 // Turns one page image into one molecule: filtering, binarisation, the largest drawing on the
-// page, segmentation, separation of letters from line work, atom labels and the bond graph, in
-// a fixed order. Any failure of a stage reaches the caller as a NoResultException.
+// page, segmentation, hashed wedges, separation of letters from line work, atom labels, ring
+// circles, the bond graph, filled wedges, aromatic rings and stereo directions, in a fixed
+// order. Any failure of a stage reaches the caller as a NoResultException.
 class ChemicalStructureRecognizer {
  public:
   ChemicalStructureRecognizer();
@@ -43,10 +44,15 @@ class ChemicalStructureRecognizer {
   void _imageProcessing();
   bool _superSegmentation(Run &run);
   void _normalSegmentation(Run &run);
+  void _singleDownBonds(Run &run, Molecule &molecule);
   void _separation(Run &run);
   void _labelCombining(Run &run, Molecule &molecule);
+  void _ringCenters(Run &run);
   void _bondGraph(Run &run, Molecule &molecule);
+  void _singleUpBonds(Run &run, Molecule &molecule);
   void _labelReading(Run &run, Molecule &molecule);
+  void _aromaticBonds(Run &run, Molecule &molecule);
+  void _stereoDirections(Run &run, Molecule &molecule);
   void _finish(Run &run);
 
   // The font of the last font selection; kept until the next run with symbols.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "image/image.h"
+#include "image/image_utils.h"
 #include "molecule/molecule.h"
 #include "support/session_fixture.h"
 
@@ -72,9 +74,46 @@ TEST_F(Recognizer, RunEndsWithTheConfigurationAndTheWholeDuration) {
   EXPECT_EQ(message(gLines[gLines.size() - 2]), "Compound recognized with #3 config");
   EXPECT_EQ(message(gLines.back()), "Recognition finished");
   EXPECT_NE(gLines.back().find(" ("), std::string::npos);
-  std::vector<std::string> got = messages();
-  EXPECT_EQ(got[3], "Normal segmentation");
-  EXPECT_EQ(got[4], "Symbols/Graphics elements separation");
+}
+
+// The stage table, with the lines that depend on the drawing left out.
+std::vector<std::string> stageLines() {
+  std::vector<std::string> kept;
+  for (const std::string &m : messages())
+    if (m.rfind("Symbols: ", 0) != 0 && m.rfind("Single-down bonds found", 0) != 0 &&
+        m.rfind("Single-up bonds:", 0) != 0 && m != "Thinning")
+      kept.push_back(m);
+  return kept;
+}
+
+TEST_F(Recognizer, EveryStageLogsInTheOrderOfTheTable) {
+  Image page;
+  ImageUtils::loadImageFromFile(page, std::string(VARLO_TEST_DATA_DIR) + "/recognition/phenol.png");
+  Molecule molecule;
+  getRecognizer().image2mol(page, molecule);
+  EXPECT_EQ(stageLines(),
+            (std::vector<std::string>{
+                "Let the recognition begin", "Image processing", "Super segmentation",
+                "Normal segmentation", "Fetching single-down bonds",
+                "Symbols/Graphics elements separation", "Selecting font", "Found 1 superatoms",
+                "Extracting aromatic rings", "Found 0 rings", "Extracting molecular graph",
+                "Fetching single-up bonds", "Label recognizing", "Fixing stereo bonds directions",
+                "Compound recognized with #1 config", "Recognition finished"}));
+
+  // Without letters the label stages are skipped and the rest still runs.
+  gLines.clear();
+  Image lines(80, 60);
+  drawBox(lines, 10, 10, 50, 3);
+  drawBox(lines, 10, 40, 50, 3);
+  drawBox(lines, 10, 10, 3, 33);
+  getRecognizer().image2mol(lines, molecule);
+  const std::vector<std::string> got = stageLines();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "No symbols found in image"), 1);
+  for (const char *skipped : {"Selecting font", "Label recognizing"})
+    EXPECT_EQ(std::count(got.begin(), got.end(), skipped), 0) << skipped;
+  for (const char *kept : {"Extracting aromatic rings", "Extracting molecular graph",
+                           "Fetching single-up bonds", "Fixing stereo bonds directions"})
+    EXPECT_EQ(std::count(got.begin(), got.end(), kept), 1) << kept;
 }
 
 TEST_F(Recognizer, OnlyTheLargestBlobIsKept) {

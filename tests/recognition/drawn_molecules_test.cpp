@@ -156,6 +156,45 @@ TEST_F(DrawnMolecules, TwoLineLabelIsReadLineByLine) {
   EXPECT_EQ(label.satom.atoms[0].labelFirst, 'N');
 }
 
+TEST_F(DrawnMolecules, WedgesBeginAtTheirStereoCentre) {
+  const struct {
+    const char *page;
+    BondType type;
+    const char *flag;
+  } cases[] = {
+      {"hashed_down_right", SINGLE_DOWN, "CFG=3"},     {"hashed_up_left", SINGLE_DOWN, "CFG=3"},
+      {"filled_down_right", SINGLE_UP, "CFG=1"},       {"filled_up_left", SINGLE_UP, "CFG=1"},
+      {"filled_down_right_large", SINGLE_UP, "CFG=1"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.page);
+    // 3-methylhexane with its methyl wedged.
+    const std::string molfile = recognise(std::string("../wedges/") + c.page);
+    EXPECT_EQ(molecule.getVerticesCount(), 7) << molfile;
+    EXPECT_EQ(molecule.getEdgesCount(), 6) << molfile;
+    int wedges = 0;
+    for (const Skeleton::Edge &e : molecule.getEdges()) {
+      if (molecule.getBondType(e) == SINGLE) continue;
+      wedges++;
+      EXPECT_EQ(molecule.getBondType(e), c.type);
+      EXPECT_EQ(molecule.getDegree(molecule.getBondBegin(e)), 3) << "begins at the stereo centre";
+      EXPECT_EQ(molecule.getDegree(molecule.getBondEnd(e)), 1) << "ends at the methyl";
+    }
+    EXPECT_EQ(wedges, 1);
+    EXPECT_NE(molfile.find(c.flag), std::string::npos);
+  }
+}
+
+TEST_F(DrawnMolecules, RingCircleMakesTheRingAromaticWithoutExtraAtoms) {
+  for (const char *page : {"benzene_35_w2", "benzene_45_w3", "benzene_60_w4"}) {
+    SCOPED_TRACE(page);
+    const Summary got = summarise(recognise(std::string("../rings/") + page));
+    EXPECT_EQ(joined(got.atoms), "C C C C C C");
+    EXPECT_EQ(got.bonds, 6);
+    EXPECT_EQ(got.aromatic, 6);
+  }
+}
+
 TEST_F(DrawnMolecules, DebugSessionSavesAPictureOfEveryStage) {
   const std::string page = fixture("phenol.png");
   char work[] = "/tmp/varlo_debug_XXXXXX";
