@@ -14,6 +14,7 @@
 #include "image/image_utils.h"
 #include "molecule/molecule.h"
 #include "segmentation/erase_segments.h"
+#include "vector/cell_grid.h"
 #include "vector/truncation.h"
 
 namespace varlo {
@@ -34,6 +35,12 @@ constexpr int kCollinearEps = 45;
 constexpr int kSameGapEps = 10;
 constexpr int kMinWedgeGaps = 2;
 constexpr double kMaxMeanGap = 40;
+// A hashed wedge is one drawn bond, so its strokes lie within a bond's reach of each other: only
+// strokes this close to both strokes of a pair join its group. Without the bound, any two strokes
+// on one line across the page start a group (n^3 work on a page of text, and chance alignments of
+// letter pieces became wedges spanning half a drawing); the hashed wedges of the public drawings
+// span at most 60 pixels.
+constexpr double kMaxWedgeReach = 120;
 // The ordering of strokes treats x within this many pixels as the same column.
 constexpr int kSameColumnEps = 3;
 
@@ -152,18 +159,34 @@ void WedgeBondExtractor::singleDownFetch(Skeleton &skeleton) {
   std::unordered_set<const Segment *> strokes;
   int count = 0;
   const std::size_t n = candidates.size();
+  // Strokes are looked up by place; pairs and group members are still taken in candidate order.
+  CellGrid grid(kMaxWedgeReach);
+  for (const SegCenter &c : candidates) grid.add(c.index, c.center, c.center);
+  auto withinReach = [](const Vec2d &a, const Vec2d &b) {
+    return Vec2d::distance(a, b) <= kMaxWedgeReach;
+  };
+  std::vector<int> partners, members;
   std::vector<SegCenter> group;
   std::vector<double> gaps;
   for (std::size_t i = 0; i < n; i++) {
-    for (std::size_t j = i + 1; j < n; j++) {
+    grid.near(candidates[i].center, candidates[i].center, kMaxWedgeReach, partners);
+    for (int partner : partners) {
+      const std::size_t j = static_cast<std::size_t>(partner);
+      if (j <= i) continue;
       if (!candidates[i].used || !candidates[j].used) continue;
       if (!(std::fabs(candidates[i].angle - candidates[j].angle) < kSameAngleEps)) continue;
 
       const Vec2d c1 = candidates[i].center, c2 = candidates[j].center;
+      if (!withinReach(c1, c2)) continue;
       group.assign({candidates[i], candidates[j]});
-      for (std::size_t k = 0; k < n; k++)
-        if (k != i && k != j && candidates[k].used && onLine(c1, c2, candidates[k].center))
+      grid.near(c1, c1, kMaxWedgeReach, members);
+      for (int member : members) {
+        const std::size_t k = static_cast<std::size_t>(member);
+        const Vec2d &p = candidates[k].center;
+        if (k != i && k != j && candidates[k].used && withinReach(p, c1) && withinReach(p, c2) &&
+            onLine(c1, c2, p))
           group.push_back(candidates[k]);
+      }
       _sortCandidates(group);
       if (group.size() < 3) continue;
 

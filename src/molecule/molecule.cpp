@@ -1,10 +1,13 @@
 #include "molecule/molecule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "core/exception.h"
 #include "vector/algebra.h"
+#include "vector/cell_grid.h"
 
 namespace varlo {
 
@@ -39,6 +42,64 @@ Vec2d meetingPoint(const Vec2d &vi, const Vec2d &ui, const Vec2d &vj, const Vec2
   }
 }
 
+// The bonds that have a loose end, looked up by the place of that end, so that attaching labels
+// costs in proportion to the bonds near each label rather than to all bonds. Candidates come in
+// edge order, as a scan of every bond would meet them.
+class LooseEndIndex {
+ public:
+  LooseEndIndex(const Skeleton &skeleton, double reach)
+      : _skeleton(skeleton),
+        _reach(reach),
+        _byPlace(std::isfinite(reach) && reach > 0),
+        _grid(_byPlace ? std::max(reach, kMinCellSize) : 1.0) {
+    for (const Skeleton::Edge &e : skeleton.getEdges()) add(e);
+  }
+
+  // Registers a bond, the newest of the graph so far, by its loose ends as they are now.
+  void add(const Skeleton::Edge &edge) {
+    const int k = static_cast<int>(_edges.size());
+    _edges.push_back(edge);
+    for (const Skeleton::Vertex &v : {_skeleton.getBondBegin(edge), _skeleton.getBondEnd(edge)}) {
+      if (_byPlace && _skeleton.getDegree(v) == 1) {
+        const Vec2d p = _skeleton.getVertexPos(v);
+        _grid.add(k, p, p);
+      }
+    }
+  }
+
+  // Every bond still in the graph with a loose end that may lie within reach of the box (and
+  // maybe some more), in edge order.
+  std::vector<Skeleton::Edge> near(const Rectangle &box) {
+    std::vector<Skeleton::Edge> edges;
+    if (!_byPlace) {
+      for (const Skeleton::Edge &e : _edges)
+        if (_skeleton.containsEdge(e)) edges.push_back(e);
+      return edges;
+    }
+    const Vec2d low(box.x, box.y), high(box.x + box.width, box.y + box.height);
+    _grid.near(low, high, _reach + kMargin, _nearby);
+    for (int k : _nearby) {
+      const Skeleton::Edge &e = _edges[static_cast<std::size_t>(k)];
+      if (_skeleton.containsEdge(e)) edges.push_back(e);
+    }
+    return edges;
+  }
+
+ private:
+  // Cells no smaller than this, so a tiny reach does not spread the ends over countless cells.
+  static constexpr double kMinCellSize = 4.0;
+  // Beyond the exact reach, so that rounding never drops a candidate.
+  static constexpr double kMargin = 1.0;
+
+  const Skeleton &_skeleton;
+  const double _reach;
+  const bool _byPlace;
+  CellGrid _grid;
+  // In edge order; removed bonds stay here and are skipped.
+  std::vector<Skeleton::Edge> _edges;
+  std::vector<int> _nearby;
+};
+
 }  // namespace
 
 Molecule::Molecule() = default;
@@ -57,18 +118,27 @@ void Molecule::clear() {
 
 void Molecule::mapLabels() {
   double limit = kLabelReachFactor * getAvgBondLength();
+  LooseEndIndex index(*this, limit);
   for (Label &label : _labels) {
-    std::vector<Vertex> candidates = _findCandidates(label, limit);
+    std::vector<Vertex> candidates = _findCandidates(label, limit, index.near(label.rect));
     if (candidates.empty()) continue;
     Vertex target = candidates.size() == 1 ? candidates.front() : _joinCandidates(candidates);
+    if (candidates.size() > 1) {
+      // The join removed the candidates' bonds, which the index skips from now on, and made the
+      // bonds of the new vertex, the newest of the graph. Only their ends can have become loose.
+      std::vector<Edge> made = getIncidentEdges(target);
+      std::sort(made.begin(), made.end());
+      for (const Edge &e : made) index.add(e);
+    }
     // A later label claiming the same vertex replaces the earlier one.
     _mappedLabels[target] = &label;
   }
 }
 
-std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, double limit) const {
+std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, double limit,
+                                                        const std::vector<Edge> &edges) const {
   std::vector<Vertex> candidates;
-  for (const Edge &edge : getEdges()) {
+  for (const Edge &edge : edges) {
     Vertex b = getBondBegin(edge), e = getBondEnd(edge);
     double db = getDegree(b) == 1 ? Algebra::distance2rect(getVertexPos(b), label.rect) : kNotLoose;
     double de = getDegree(e) == 1 ? Algebra::distance2rect(getVertexPos(e), label.rect) : kNotLoose;

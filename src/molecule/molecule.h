@@ -44,7 +44,10 @@ class Molecule : public Skeleton {
   void aromatize(const std::vector<Vec2d> &centers);
 
  private:
-  std::vector<Vertex> _findCandidates(const Label &label, double limit) const;
+  // The loose ends of `edges` (in their order) that lie within `limit` of the label's box, at
+  // most the nearer end of each bond.
+  std::vector<Vertex> _findCandidates(const Label &label, double limit,
+                                      const std::vector<Edge> &edges) const;
   Vertex _joinCandidates(const std::vector<Vertex> &candidates);
 
   MappedLabels _mappedLabels;

@@ -11,12 +11,18 @@
 #include "image/image.h"
 #include "image/image_draw_utils.h"
 #include "image/image_utils.h"
+#include "vector/cell_grid.h"
 #include "vector/rng_builder.h"
 #include "vector/segments_graph.h"
 
 namespace varlo {
 
 namespace {
+
+// Symbols are looked up on a grid with cells no smaller than this, in pixels, and within this
+// margin beyond the exact reach, so that rounding never drops one.
+constexpr double kMinCellSize = 4.0;
+constexpr double kGridMargin = 1.0;
 
 using segments_graph::SegmentsGraph;
 
@@ -131,17 +137,32 @@ void LabelCombiner::_fetchSymbols(SegmentDeque &graphics) {
   // each segment is in exactly one layer at every moment, a failure included; until then the
   // walk over the symbols looks at the run after the layer's own segments, as if it had been
   // appended piece by piece.
+  //
+  // Whether a piece joins depends only on whether some symbol (or joined piece) stands beside
+  // it, not on which, so the symbols are looked up by place: only those within half a capital
+  // height can qualify. The nearness test comes first, as it is the cheap one.
+  std::vector<const Segment *> near;
+  CellGrid grid(std::max(2.0 * _halfCapHeight, kMinCellSize));
+  auto add = [&](const Segment *s) {
+    near.push_back(s);
+    grid.add(static_cast<int>(near.size()) - 1, Vec2d(s->getX(), s->getY()),
+             Vec2d(s->getX() + s->getWidth(), s->getY() + s->getHeight()));
+  };
+  for (const Segment *s : _symbols) add(s);
+  std::vector<int> nearby;
   size_t joined = 0;
   for (size_t i = 0; i < graphics.size(); i++) {
     Segment *piece = graphics[i];
-    if (!_isCandidate(*piece)) continue;
+    grid.near(Vec2d(piece->getX(), piece->getY()),
+              Vec2d(piece->getX() + piece->getWidth(), piece->getY() + piece->getHeight()),
+              _halfCapHeight + kGridMargin, nearby);
     bool joins = false;
-    for (size_t s = 0; s < _symbols.size() && !joins; s++)
-      joins = _standsBeside(*piece, *_symbols[s]);
-    for (size_t r = 0; r < joined && !joins; r++) joins = _standsBeside(*piece, *graphics[r]);
-    if (!joins) continue;
+    for (size_t k = 0; k < nearby.size() && !joins; k++)
+      joins = _standsBeside(*piece, *near[static_cast<size_t>(nearby[k])]);
+    if (!joins || !_isCandidate(*piece)) continue;
     std::swap(graphics[joined], graphics[i]);
     joined++;
+    add(piece);
   }
   for (; joined > 0; joined--) {
     _symbols.push_back(graphics.front());

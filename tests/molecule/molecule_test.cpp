@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "support/session_fixture.h"
+#include "support/test_random.h"
+#include "vector/algebra.h"
 
 using namespace varlo;
 
@@ -272,4 +275,56 @@ TEST_F(MoleculeTest, MovesAndSwapsKeepHandlesAndLabelsValid) {
   m = std::move(other);
   EXPECT_EQ(m.getEdgesCount(), 2);
   EXPECT_EQ(other.getEdgesCount(), 0);
+}
+
+// The nearer loose end of each bond within the label's reach, in edge order: the attachment
+// rule read straight from its definition, over every bond.
+std::vector<Skeleton::Vertex> candidatesByDefinition(const Molecule &m, const Label &label) {
+  const double limit = 0.33 * m.getAvgBondLength();
+  std::vector<Skeleton::Vertex> out;
+  for (const Skeleton::Edge &e : m.getEdges()) {
+    const Skeleton::Vertex b = m.getBondBegin(e), en = m.getBondEnd(e);
+    const double db =
+        m.getDegree(b) == 1 ? Algebra::distance2rect(m.getVertexPos(b), label.rect) : 1e16;
+    const double de =
+        m.getDegree(en) == 1 ? Algebra::distance2rect(m.getVertexPos(en), label.rect) : 1e16;
+    if (!(de < db) && db < limit)
+      out.push_back(b);
+    else if (de < db && de < limit)
+      out.push_back(en);
+  }
+  return out;
+}
+
+TEST_F(MoleculeTest, AttachingByPlaceFindsWhatAScanOfEveryBondFinds) {
+  test::TestRandom random(5);
+  for (int crowd : {20, 300, 2000}) {
+    SCOPED_TRACE(crowd);
+    m.clear();
+    for (int i = 0; i < crowd; i++) {
+      const Vec2d a(random.uniform() * 1000, random.uniform() * 800);
+      const double angle = random.uniform() * 6.28;
+      m.addBond(a, Vec2d(a.x + 40 * std::cos(angle), a.y + 40 * std::sin(angle)), SINGLE);
+    }
+    // Labels far enough apart that none takes two ends, so the graph stays as it is.
+    std::vector<Skeleton::Vertex> expected;
+    for (int i = 0; i < crowd / 4; i++) {
+      m.getLabels().push_back(labelAt(static_cast<int>(random.uniform() * 1000),
+                                      static_cast<int>(random.uniform() * 800), 10, 10));
+      const std::vector<Skeleton::Vertex> found = candidatesByDefinition(m, m.getLabels().back());
+      if (found.size() > 1) {
+        m.getLabels().pop_back();
+        continue;
+      }
+      expected.push_back(found.empty() ? Skeleton::Vertex() : found.front());
+    }
+    m.mapLabels();
+    ASSERT_EQ(m.getEdgesCount(), crowd);
+    // A later label taking the same end replaces the earlier one.
+    std::map<Skeleton::Vertex, const Label *> want;
+    for (size_t i = 0; i < expected.size(); i++)
+      if (!expected[i].isNull()) want[expected[i]] = &m.getLabels()[i];
+    EXPECT_EQ(m.getMappedLabels().size(), want.size());
+    for (const auto &entry : want) EXPECT_EQ(labelOf(entry.first), entry.second);
+  }
 }
