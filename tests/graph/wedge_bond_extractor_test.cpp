@@ -151,6 +151,10 @@ TEST_F(WedgeBondExtractorTest, StrokeRowsNeedTwoSimilarGapsOfAtMost40Pixels) {
       {"gaps 6, 6, 20", {18, 24, 30, 50}, 4, 8, 1, {50}},
       // Specks pass the slash test but are no strokes: noise, dotted lines, dots of i and j.
       {"3 x 3 specks", {18, 24, 30, 36}, 3, 3, 0, {18, 24, 30, 36}},
+      // Gaps growing by 9 pixels: a chance chain of letter pieces across a drawing. A wedge is
+      // one bond, so strokes beyond its reach (120 px) of the first pair stay.
+      {"slowly widening chain", {18, 23, 37, 60, 92, 133, 183, 242, 310}, 4, 8, 1,
+       {183, 242, 310}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
