@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "api/c_guard.h"
@@ -18,6 +21,8 @@
 #include "io/scanner.h"
 #include "molecule/molfile_saver.h"
 #include "recognition/chemical_structure_recognizer.h"
+#include "recognition/configuration_search.h"
+#include "recognition/reading_assessment.h"
 
 using namespace varlo;
 
@@ -27,6 +32,73 @@ constexpr const char *kNoSessionText = "No session selected";
 
 void requireNotNull(const void *pointer, const char *what) {
   if (pointer == nullptr) throw NullPointerException("%s is null", what);
+}
+
+// A reading this plausible ends the search for a better one.
+constexpr double kPlausibleEnough = 0.05;
+
+// A new zero-terminated copy of `text` for the host; `length` counts the zero.
+char *newText(const std::string &text, int *length) {
+  if (text.size() >= static_cast<size_t>(INT_MAX)) throw IOException("text too large");
+  char *buffer = new char[text.size() + 1];
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = '\0';
+  *length = static_cast<int>(text.size() + 1);
+  return buffer;
+}
+
+void appendJsonString(std::string &out, const std::string &text) {
+  out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+// Judges the record's result and writes its confidence and diagnostics; `search` names the
+// ways tried when the result came from the search for the best reading.
+void judge(SessionRecord &record, const ConfigurationSearch *search) {
+  const ReadingAssessment assessment = assessReading(record.molecule);
+  char number[64];
+  std::string json = "{\"confidence\":";
+  std::snprintf(number, sizeof number, "%.4f", assessment.confidence);
+  json += number;
+  json += ",\"plausibility\":" + assessment.json;
+  if (search != nullptr) {
+    const VariantOutcome &won = search->outcomes()[static_cast<size_t>(search->winner())];
+    json += ",\"variant\":";
+    appendJsonString(json, won.name);
+    json += ",\"variants\":[";
+    for (size_t i = 0; i < search->outcomes().size(); i++) {
+      const VariantOutcome &v = search->outcomes()[i];
+      json += i == 0 ? "{\"name\":" : ",{\"name\":";
+      appendJsonString(json, v.name);
+      if (v.recognised) {
+        std::snprintf(number, sizeof number, ",\"score\":%.4f", v.score);
+        json += number;
+      } else {
+        json += ",\"error\":";
+        appendJsonString(json, v.error);
+      }
+      std::snprintf(number, sizeof number, ",\"seconds\":%.3f}", v.seconds);
+      json += number;
+    }
+    json += "]";
+  } else {
+    json += ",\"variant\":\"session\"";
+  }
+  json += "}";
+  record.confidence = assessment.confidence;
+  record.diagnostics = json;
 }
 
 }  // namespace
@@ -160,8 +232,11 @@ int varloRecognize(void) {
   return guardedCall([&] {
     SessionRecord &record = currentRecord();
     ChemicalStructureRecognizer &recognizer = getRecognizer();
+    record.confidence = -1;
+    record.diagnostics.clear();
     recognizer.setImage(record.image);
     recognizer.recognize(record.molecule);
+    judge(record, nullptr);
   });
 }
 
@@ -194,5 +269,49 @@ int varloSaveMolToBuffer(char **out, int *outLength) {
 }
 
 void varloFreeMolBuffer(char *buffer) { delete[] buffer; }
+
+int varloRecognizeBest(void) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    record.confidence = -1;
+    record.diagnostics.clear();
+    if (!record.image.isInit()) throw NoResultException("caused by: LogicException: Invalid image");
+    ConfigurationSearch search(getRecognizer(),
+                               [](const Molecule &m) { return assessReading(m).score; });
+    search.setGoal(kPlausibleEnough);
+    search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    if (!search.run(record.image, record.molecule))
+      throw NoResultException("%s", search.lastError().c_str());
+    judge(record, &search);
+  });
+}
+
+int varloSetTimeBudget(double seconds) {
+  return guardedCall([&] {
+    currentRecord();
+    if (!(seconds >= 0) || !std::isfinite(seconds))
+      throw LogicException("Invalid time budget %g", seconds);
+    getSettings().set<double>(keys::kBestTimeBudget, seconds);
+  });
+}
+
+int varloGetConfidence(double *confidence) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(confidence, "confidence pointer");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    *confidence = record.confidence;
+  });
+}
+
+int varloGetDiagnostics(char **json, int *length) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(json, "output pointer");
+    requireNotNull(length, "output length pointer");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    *json = newText(record.diagnostics, length);
+  });
+}
 
 }  // extern "C"
