@@ -94,7 +94,7 @@ TEST_F(BestReading, CleanDrawingCostsOnePass) {
   ASSERT_EQ(varloLoadPngImageFromFile(fixture("phenol.png").c_str()), 1);
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
   const std::string json = diagnostics();
-  EXPECT_EQ(countOf(json, "{\"name\":"), 1) << json;
+  EXPECT_EQ(countOf(json, "\"seconds\":"), 1) << json;
   EXPECT_NE(json.find("\"variant\":\"session\""), std::string::npos) << json;
   EXPECT_EQ(atomsOfResult(), expectedAtoms("phenol"));
 }
@@ -107,13 +107,13 @@ TEST_F(BestReading, NoFurtherPassStartsOnceTheBudgetIsSpent) {
   ASSERT_EQ(varloLoadGreyscaleRawImage(noise.data(), 200, 200), 1);
   ASSERT_EQ(varloSetTimeBudget(0), 1);
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
-  EXPECT_EQ(countOf(diagnostics(), "{\"name\":"), 1);
+  EXPECT_EQ(countOf(diagnostics(), "\"seconds\":"), 1);
 
   ASSERT_EQ(varloSetTimeBudget(1000), 1);
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
-  EXPECT_GT(countOf(diagnostics(), "{\"name\":"), 1);
+  EXPECT_GT(countOf(diagnostics(), "\"seconds\":"), 1);
 
-  for (double bad : {-1.0, std::nan(""), INFINITY}) EXPECT_EQ(varloSetTimeBudget(bad), 0);
+  for (double bad : {-1.0, std::nan(""), HUGE_VAL}) EXPECT_EQ(varloSetTimeBudget(bad), 0);
 }
 
 TEST_F(BestReading, ConfidenceAndDiagnosticsFollowEveryRecognition) {
