@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "api/c_guard.h"
 #include "api/session_record.h"
 #include "core/exception.h"
+#include "core/json_text.h"
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
@@ -45,23 +46,6 @@ char *newText(const std::string &text, int *length) {
   buffer[text.size()] = '\0';
   *length = static_cast<int>(text.size() + 1);
   return buffer;
-}
-
-void appendJsonString(std::string &out, const std::string &text) {
-  out += '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
 }
 
 // Judges the record's result and writes its confidence and diagnostics; `search` names the

@@ -60,17 +60,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // anti-aliased gaps between letters and bonds that 200 closes, and twice the size suits the
   // thresholds better than the small drawings of drawing programs; blurring (configurations 1
   // and 4) only pays on scans.
-  return {variant(-1),
-          variant(3),
-          variant(3, 2.0),
-          variant(2),
-          variant(0, 2.0),
-          variant(3, 1.5),
-          withLevel(0, 160),
-          variant(2, 2.0),
-          variant(4),
-          variant(4, 2.0),
-          withLevel(0, -1, 2.0)};
+  return {variant(-1),     variant(3),      variant(3, 2.0),      variant(2),
+          variant(0, 2.0), variant(3, 1.5), withLevel(0, 160),    variant(2, 2.0),
+          variant(4),      variant(4, 2.0), withLevel(0, -1, 2.0)};
 }
 
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
@@ -122,8 +114,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     slowestPass = std::max(slowestPass, outcome.seconds);
     _outcomes.push_back(outcome);
     if (outcome.recognised)
-      log.print(false, "Variant %d (%s): score %.3f", static_cast<int>(i + 1),
-                outcome.name.c_str(), outcome.score);
+      log.print(false, "Variant %d (%s): score %.3f", static_cast<int>(i + 1), outcome.name.c_str(),
+                outcome.score);
     else
       log.print(false, "Variant %d (%s): %s", static_cast<int>(i + 1), outcome.name.c_str(),
                 outcome.error.c_str());
@@ -141,8 +133,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   if (_winner < 0) return false;
   molecule.swap(best);
   const VariantOutcome &won = _outcomes[static_cast<size_t>(_winner)];
-  log.print(false, "Best reading: variant %d (%s), score %.3f, after %d passes",
-            _winner + 1, won.name.c_str(), won.score, static_cast<int>(_outcomes.size()));
+  log.print(false, "Best reading: variant %d (%s), score %.3f, after %d passes", _winner + 1,
+            won.name.c_str(), won.score, static_cast<int>(_outcomes.size()));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_text.h"
 #include "graph/skeleton.h"
 #include "graph/wedge_bond_extractor.h"
 #include "molecule/molecule.h"
@@ -695,25 +696,6 @@ class Scorer {
   std::map<const Label *, std::vector<int>> _atomsOf;
   double _median = 0.0;
 };
-
-void appendJsonString(std::string &out, const std::string &text) {
-  out += '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      // Label letters are single bytes of no known encoding: escaped as code points of their own
-      // value, the text stays ASCII and valid.
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
 
 }  // namespace
 

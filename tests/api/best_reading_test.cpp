@@ -143,8 +143,7 @@ TEST_F(BestReading, ConfidenceAndDiagnosticsFollowEveryRecognition) {
 
 TEST_F(BestReading, WithoutAPageNothingIsRecognised) {
   EXPECT_EQ(varloRecognizeBest(), 0);
-  EXPECT_STREQ(varloGetLastError(),
-               "NoResultException: caused by: LogicException: Invalid image");
+  EXPECT_STREQ(varloGetLastError(), "NoResultException: caused by: LogicException: Invalid image");
   double confidence = 0;
   EXPECT_EQ(varloGetConfidence(&confidence), 0);
 }

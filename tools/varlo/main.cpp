@@ -261,8 +261,7 @@ Reading read(const Options &options) {
     reading.ok = false;
     reading.error = text;
   }
-  reading.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return reading;
 }
 
