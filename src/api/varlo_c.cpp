@@ -264,8 +264,13 @@ int varloRecognizeBest(void) {
                                [](const Molecule &m) { return assessReading(m).score; });
     search.setGoal(kPlausibleEnough);
     search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
-    if (!search.run(record.image, record.molecule))
-      throw NoResultException("%s", search.lastError().c_str());
+    if (!search.run(record.image, record.molecule)) {
+      // The last variant's own text, without a second kind word in front of it.
+      const std::string prefix = "NoResultException: ";
+      std::string text = search.lastError();
+      if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+      throw NoResultException("%s", text.c_str());
+    }
     judge(record, &search);
   });
 }

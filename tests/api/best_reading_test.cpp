@@ -147,3 +147,16 @@ TEST_F(BestReading, WithoutAPageNothingIsRecognised) {
   double confidence = 0;
   EXPECT_EQ(varloGetConfidence(&confidence), 0);
 }
+
+TEST_F(BestReading, WhenNoWayRecognisesThePageTheLastFailureIsReported) {
+  ASSERT_EQ(varloLoadPngImageFromFile(fixture("phenol.png").c_str()), 1);
+  // Debug pictures without their folder make the session's own pass fail; the budget allows
+  // no other.
+  varlo::getSettings()["DebugSession"].boolValue = true;
+  ASSERT_EQ(varloSetTimeBudget(0), 1);
+  EXPECT_EQ(varloRecognizeBest(), 0);
+  EXPECT_STREQ(varloGetLastError(),
+               "NoResultException: caused by: FileNotFoundException: output/real_img.png");
+  double confidence = 0;
+  EXPECT_EQ(varloGetConfidence(&confidence), 0);
+}
