@@ -126,8 +126,37 @@ VARLO_API int varloSaveMolToFile(const char *path);
  * and is released with varloFreeMolBuffer. */
 VARLO_API int varloSaveMolToBuffer(char **out, int *outLength);
 
-/* Releases a buffer returned by varloSaveMolToBuffer. NULL is ignored. Any thread. */
+/* Releases a buffer returned by varloSaveMolToBuffer or varloGetDiagnostics. NULL is ignored.
+ * Any thread. */
 VARLO_API void varloFreeMolBuffer(char *buffer);
+
+/* ---- The best reading and how sure it is ------------------------------------------------- */
+
+/* Recognises the session's page several ways (the session's own settings first, then other
+ * configurations, binarisation levels, filters and scales of the page) and keeps the reading
+ * that looks most like a real drawing. It stops as soon as a reading is plausible enough, so a
+ * clean drawing costs one pass, and starts no further pass that would end after the time
+ * budget (varloSetTimeBudget; the first pass always runs). Returns 0 only when no way
+ * recognised anything, with the last one's failure as the error. Afterwards the session's
+ * settings are those the winning reading ran with, and the log names every way tried, its
+ * score and the winner. */
+VARLO_API int varloRecognizeBest(void);
+
+/* Sets the seconds varloRecognizeBest may spend on one page (default 20). Refuses a negative
+ * or non-finite number. */
+VARLO_API int varloSetTimeBudget(double seconds);
+
+/* Stores through `confidence` a number from 0 to 1 for the current result, after
+ * varloRecognize as after varloRecognizeBest: the chance, measured on drawings like the
+ * public test sets, that the reading is exactly right. Fails when there is no result. */
+VARLO_API int varloGetConfidence(double *confidence);
+
+/* Stores through `json` a new buffer with the diagnostics of the current result as one JSON
+ * object: the score and its terms (which atoms break valence, which labels were not read, how
+ * many pieces ...), the confidence, and for varloRecognizeBest every way tried and the winner.
+ * `length` receives the text's length including the terminating zero. The buffer belongs to
+ * the caller and is released with varloFreeMolBuffer. Fails when there is no result. */
+VARLO_API int varloGetDiagnostics(char **json, int *length);
 
 #ifdef __cplusplus
 }

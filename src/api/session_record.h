@@ -15,6 +15,10 @@ struct SessionRecord {
   // The result of the last recognition.
   Molecule molecule;
   std::string molfileBuffer;
+  // How the current result was judged, set by every recognition: its confidence (negative when
+  // there is no result) and its diagnostics as JSON text.
+  double confidence = -1;
+  std::string diagnostics;
   // Always a complete message; c_str() hands it out zero-terminated.
   std::string lastError = "No error";
   void *specificData = nullptr;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "api/c_guard.h"
 #include "api/session_record.h"
 #include "core/exception.h"
+#include "core/json_text.h"
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
@@ -18,6 +22,8 @@
 #include "io/scanner.h"
 #include "molecule/molfile_saver.h"
 #include "recognition/chemical_structure_recognizer.h"
+#include "recognition/configuration_search.h"
+#include "recognition/reading_assessment.h"
 
 using namespace varlo;
 
@@ -27,6 +33,56 @@ constexpr const char *kNoSessionText = "No session selected";
 
 void requireNotNull(const void *pointer, const char *what) {
   if (pointer == nullptr) throw NullPointerException("%s is null", what);
+}
+
+// A reading this plausible ends the search for a better one.
+constexpr double kPlausibleEnough = 0.05;
+
+// A new zero-terminated copy of `text` for the host; `length` counts the zero.
+char *newText(const std::string &text, int *length) {
+  if (text.size() >= static_cast<size_t>(INT_MAX)) throw IOException("text too large");
+  char *buffer = new char[text.size() + 1];
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = '\0';
+  *length = static_cast<int>(text.size() + 1);
+  return buffer;
+}
+
+// Judges the record's result and writes its confidence and diagnostics; `search` names the
+// ways tried when the result came from the search for the best reading.
+void judge(SessionRecord &record, const ConfigurationSearch *search) {
+  const ReadingAssessment assessment = assessReading(record.molecule);
+  char number[64];
+  std::string json = "{\"confidence\":";
+  std::snprintf(number, sizeof number, "%.4f", assessment.confidence);
+  json += number;
+  json += ",\"plausibility\":" + assessment.json;
+  if (search != nullptr) {
+    const VariantOutcome &won = search->outcomes()[static_cast<size_t>(search->winner())];
+    json += ",\"variant\":";
+    appendJsonString(json, won.name);
+    json += ",\"variants\":[";
+    for (size_t i = 0; i < search->outcomes().size(); i++) {
+      const VariantOutcome &v = search->outcomes()[i];
+      json += i == 0 ? "{\"name\":" : ",{\"name\":";
+      appendJsonString(json, v.name);
+      if (v.recognised) {
+        std::snprintf(number, sizeof number, ",\"score\":%.4f", v.score);
+        json += number;
+      } else {
+        json += ",\"error\":";
+        appendJsonString(json, v.error);
+      }
+      std::snprintf(number, sizeof number, ",\"seconds\":%.3f}", v.seconds);
+      json += number;
+    }
+    json += "]";
+  } else {
+    json += ",\"variant\":\"session\"";
+  }
+  json += "}";
+  record.confidence = assessment.confidence;
+  record.diagnostics = json;
 }
 
 }  // namespace
@@ -160,8 +216,11 @@ int varloRecognize(void) {
   return guardedCall([&] {
     SessionRecord &record = currentRecord();
     ChemicalStructureRecognizer &recognizer = getRecognizer();
+    record.confidence = -1;
+    record.diagnostics.clear();
     recognizer.setImage(record.image);
     recognizer.recognize(record.molecule);
+    judge(record, nullptr);
   });
 }
 
@@ -194,5 +253,54 @@ int varloSaveMolToBuffer(char **out, int *outLength) {
 }
 
 void varloFreeMolBuffer(char *buffer) { delete[] buffer; }
+
+int varloRecognizeBest(void) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    record.confidence = -1;
+    record.diagnostics.clear();
+    if (!record.image.isInit()) throw NoResultException("caused by: LogicException: Invalid image");
+    ConfigurationSearch search(getRecognizer(),
+                               [](const Molecule &m) { return assessReading(m).score; });
+    search.setGoal(kPlausibleEnough);
+    search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    if (!search.run(record.image, record.molecule)) {
+      // The last variant's own text, without a second kind word in front of it.
+      const std::string prefix = "NoResultException: ";
+      std::string text = search.lastError();
+      if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+      throw NoResultException("%s", text.c_str());
+    }
+    judge(record, &search);
+  });
+}
+
+int varloSetTimeBudget(double seconds) {
+  return guardedCall([&] {
+    currentRecord();
+    if (!(seconds >= 0) || !std::isfinite(seconds))
+      throw LogicException("Invalid time budget %g", seconds);
+    getSettings().set<double>(keys::kBestTimeBudget, seconds);
+  });
+}
+
+int varloGetConfidence(double *confidence) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(confidence, "confidence pointer");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    *confidence = record.confidence;
+  });
+}
+
+int varloGetDiagnostics(char **json, int *length) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(json, "output pointer");
+    requireNotNull(length, "output length pointer");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    *json = newText(record.diagnostics, length);
+  });
+}
 
 }  // extern "C"

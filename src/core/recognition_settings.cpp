@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kConfigKeysCount = 12;
 
+// A few passes of a large scan, or all variants of an ordinary drawing.
+constexpr double kDefaultBestTimeBudget = 20.0;
+
 enum class Kind { Int, Double, String, Flag };
 
 struct ConfigKey {
@@ -55,7 +58,10 @@ constexpr ConfigValue kConfigs[RecognitionSettings::kConfigsCount][kConfigKeysCo
 
 }  // namespace
 
-RecognitionSettings::RecognitionSettings() { initConfig(0); }
+RecognitionSettings::RecognitionSettings() {
+  initConfig(0);
+  set<double>(keys::kBestTimeBudget, kDefaultBestTimeBudget);
+}
 
 void RecognitionSettings::initConfig(int number) {
   if (static_cast<unsigned>(number) >= static_cast<unsigned>(kConfigsCount))

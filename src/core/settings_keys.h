@@ -30,6 +30,10 @@ inline constexpr char kDoubleBondDist[] = "DoubleBondDist";
 inline constexpr char kCapitalHeight[] = "CapitalHeight";
 inline constexpr char kAvgBondLength[] = "AvgBondLength";
 
+// Settings of the best-of-variants road, outside the configurations (which leave them alone).
+// Seconds one search for the best reading may spend.
+inline constexpr char kBestTimeBudget[] = "BestTimeBudget";
+
 }  // namespace keys
 }  // namespace varlo
 

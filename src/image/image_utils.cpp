@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/exception.h"
 #include "image/image_draw_utils.h"
 #include "image/png_loader.h"
 #include "image/png_saver.h"
@@ -54,6 +55,35 @@ void ImageUtils::saveImageToFile(const Image &image, const std::string &path) {
   FileOutput output(path);
   PngSaver(output).saveImage(image);
   output.close();
+}
+
+void ImageUtils::resample(const Image &source, double factor, Image &target) {
+  if (!source.isInit()) throw LogicException("Invalid image");
+  if (!(factor > 0) || !std::isfinite(factor)) throw LogicException("Invalid scale %g", factor);
+  const double w = std::max(1.0, std::round(source.getWidth() * factor));
+  const double h = std::max(1.0, std::round(source.getHeight() * factor));
+  if (w * h > static_cast<double>(Image::kMaxPixels))
+    throw LogicException("Invalid image size %.0f x %.0f", w, h);
+  Image scaled;
+  scaled.init(static_cast<int>(w), static_cast<int>(h));
+  const int sw = source.getWidth(), sh = source.getHeight();
+  // Pixel centres map onto pixel centres; samples beyond the edge take the edge's value.
+  const double fx = sw / w, fy = sh / h;
+  for (int y = 0; y < scaled.getHeight(); y++) {
+    const double sy = std::min(std::max((y + 0.5) * fy - 0.5, 0.0), sh - 1.0);
+    const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, sh - 1);
+    const double ty = sy - y0;
+    for (int x = 0; x < scaled.getWidth(); x++) {
+      const double sx = std::min(std::max((x + 0.5) * fx - 0.5, 0.0), sw - 1.0);
+      const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, sw - 1);
+      const double tx = sx - x0;
+      const double top = source[x0 + y0 * sw] * (1 - tx) + source[x1 + y0 * sw] * tx;
+      const double bottom = source[x0 + y1 * sw] * (1 - tx) + source[x1 + y1 * sw] * tx;
+      scaled[x + y * scaled.getWidth()] =
+          static_cast<unsigned char>(std::lround(top * (1 - ty) + bottom * ty));
+    }
+  }
+  std::swap(target, scaled);
 }
 
 Vec2d ImageUtils::toPage(const Vec2d &p, const Image &page) {

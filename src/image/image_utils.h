@@ -20,6 +20,10 @@ class ImageUtils {
 
   // Copies the segment's pixels into the page at the segment's position, clipped to the page.
   // With `careful`, only page pixels that are paper (255) are written.
+  // `target` becomes `source` resampled by `factor` (bilinear; each side rounded, at least one
+  // pixel), so that a drawing far smaller or larger than the thresholds assume can be read at a
+  // scale they suit. Raises the image's size failure when the result would be too large.
+  static void resample(const Image &source, double factor, Image &target);
   // The nearest point of the page to `p` (NaN coordinates become 0), so that it can be
   // truncated to a pixel: fitted lines can cross far off the page, or not at all.
   static Vec2d toPage(const Vec2d &p, const Image &page);

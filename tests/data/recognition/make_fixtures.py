@@ -36,6 +36,10 @@ PAGES = [
     ('tetramethylammonium', 'C[N+](C)(C)C', [], (220, 220), {}),
     ('deuterio_chlorophenol', '[2H]Oc1ccc(Cl)cc1', [], (320, 240), {}),
     ('pyrrole_two_lines', 'c1cc[nH]c1', [], (240, 260), {'rotate': 90, 'under': 'H'}),
+    # Small drawings whose letters nearly touch their bonds: one pass with configuration 0
+    # misreads them, other settings or a larger scale read them right.
+    ('isonicotinic_acid_small', 'OC(=O)c1ccncc1', [], (200, 160), {}),
+    ('bromochlorobenzene_small', 'Clc1ccc(Br)cc1', [], (200, 160), {}),
 ]
 
 

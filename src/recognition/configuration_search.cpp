@@ -1,0 +1,153 @@
+#include "recognition/configuration_search.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "core/exception.h"
+#include "core/log.h"
+#include "core/recognition_settings.h"
+#include "core/session_manager.h"
+#include "core/settings_keys.h"
+#include "image/image_utils.h"
+#include "molecule/molecule.h"
+#include "recognition/chemical_structure_recognizer.h"
+
+namespace varlo {
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+RecognitionVariant variant(int config, double scale = 1.0) {
+  RecognitionVariant v;
+  v.config = config;
+  v.scale = scale;
+  return v;
+}
+
+RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
+  RecognitionVariant v = variant(config, scale);
+  v.overrideLevel = true;
+  v.level = level;
+  return v;
+}
+
+}  // namespace
+
+std::string RecognitionVariant::name() const {
+  std::string text = config < 0 ? "session" : "config " + std::to_string(config);
+  if (overrideLevel) text += ", level " + std::to_string(level);
+  if (!filter.empty()) text += ", filter " + filter;
+  if (scale != 1.0) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, ", x%g", scale);
+    text += factor;
+  }
+  return text;
+}
+
+ConfigurationSearch::ConfigurationSearch(ChemicalStructureRecognizer &recognizer, Scorer scorer)
+    : _recognizer(recognizer), _scorer(std::move(scorer)), _variants(defaultVariants()) {}
+
+std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
+  // Chosen on the public drawings, greedily: each variant is the one that adds most exact
+  // readings to those before it, the best reading being picked by its plausibility. Twice the
+  // size with a lower binarisation level comes first: most drawings of drawing programs are
+  // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
+  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans.
+  return {variant(-1),
+          withLevel(0, 120, 2.0),
+          withLevel(0, 180, 2.0),
+          variant(0, 2.0),
+          variant(3, 3.0),
+          withLevel(0, 120),
+          variant(3, 0.5),
+          variant(3),
+          variant(3, 1.5),
+          variant(2, 2.0),
+          variant(2, 1.5),
+          withLevel(0, -1),
+          variant(4),
+          variant(1)};
+}
+
+bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
+  RecognitionSettings &settings = getSettings();
+  Log &log = getLog();
+  const auto start = std::chrono::steady_clock::now();
+  const RecognitionSettings::Snapshot base = settings.snapshot();
+  RecognitionSettings::Snapshot winnerSettings = base;
+  _outcomes.clear();
+  _winner = -1;
+  _lastError.clear();
+
+  Molecule best, candidate;
+  std::map<double, Image> resampled;
+  double slowestPass = 0;
+  for (size_t i = 0; i < _variants.size(); i++) {
+    const RecognitionVariant &v = _variants[i];
+    // A variant that would end after the budget is not started; the first one always runs.
+    if (i > 0 && secondsSince(start) + slowestPass > _budget) {
+      log.print(false, "Time budget of %.1f s reached after %d variants", _budget,
+                static_cast<int>(i));
+      break;
+    }
+    const auto passStart = std::chrono::steady_clock::now();
+    VariantOutcome outcome;
+    outcome.name = v.name();
+    try {
+      settings.restore(base);
+      if (v.config >= 0) settings.initConfig(v.config);
+      if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
+      if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
+      const Image *image = &page;
+      if (v.scale != 1.0) {
+        auto it = resampled.find(v.scale);
+        if (it == resampled.end()) {
+          it = resampled.emplace(v.scale, Image()).first;
+          ImageUtils::resample(page, v.scale, it->second);
+        }
+        image = &it->second;
+      }
+      _recognizer.image2mol(*image, candidate);
+      outcome.recognised = true;
+      outcome.score = _scorer(candidate);
+    } catch (const Exception &e) {
+      outcome.error = e.what();
+      _lastError = e.what();
+    }
+    outcome.seconds = secondsSince(passStart);
+    slowestPass = std::max(slowestPass, outcome.seconds);
+    _outcomes.push_back(outcome);
+    if (outcome.recognised)
+      log.print(false, "Variant %d (%s): score %.3f", static_cast<int>(i + 1), outcome.name.c_str(),
+                outcome.score);
+    else
+      log.print(false, "Variant %d (%s): %s", static_cast<int>(i + 1), outcome.name.c_str(),
+                outcome.error.c_str());
+    if (!outcome.recognised) continue;
+    // The first of equally plausible readings is kept.
+    if (_winner < 0 || outcome.score < _outcomes[static_cast<size_t>(_winner)].score) {
+      _winner = static_cast<int>(i);
+      best.swap(candidate);
+      winnerSettings = settings.snapshot();
+    }
+    if (outcome.score <= _goal) break;
+  }
+
+  settings.restore(_winner >= 0 ? winnerSettings : base);
+  if (_winner < 0) return false;
+  molecule.swap(best);
+  const VariantOutcome &won = _outcomes[static_cast<size_t>(_winner)];
+  log.print(false, "Best reading: variant %d (%s), score %.3f, after %d passes", _winner + 1,
+            won.name.c_str(), won.score, static_cast<int>(_outcomes.size()));
+  return true;
+}
+
+}  // namespace varlo

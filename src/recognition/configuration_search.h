@@ -1,0 +1,80 @@
+#ifndef VARLO_RECOGNITION_CONFIGURATION_SEARCH_H
+#define VARLO_RECOGNITION_CONFIGURATION_SEARCH_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+
+namespace varlo {
+
+class ChemicalStructureRecognizer;
+class Molecule;
+
+// One way of running the pipeline on a page: a configuration, optionally with another
+// binarisation level or pre-filter, on the page resampled by a factor.
+struct RecognitionVariant {
+  // -1: the session's settings as the host left them.
+  int config = -1;
+  // Overrides of the configuration's own values, when set.
+  bool overrideLevel = false;
+  int level = 0;
+  std::string filter;
+  double scale = 1.0;
+
+  // "session", "config 3", "config 3, level 160, x2" ...
+  std::string name() const;
+};
+
+// What one variant gave.
+struct VariantOutcome {
+  std::string name;
+  bool recognised = false;
+  // The plausibility penalty of the reading (lower is better); meaningless unless recognised.
+  double score = 0;
+  double seconds = 0;
+  std::string error;
+};
+
+// Runs the pipeline over an ordered list of variants and keeps the most plausible reading. It
+// stops as soon as a reading scores at most the goal, so a clean drawing costs one pass, and it
+// starts no variant that would end after the time budget (the first always runs). The
+// session's settings afterwards are those the winning variant ran with.
+class ConfigurationSearch {
+ public:
+  using Scorer = std::function<double(const Molecule &)>;
+
+  ConfigurationSearch(ChemicalStructureRecognizer &recognizer, Scorer scorer);
+
+  // The variants in the order they are tried: the session's own settings first, then those that
+  // read most drawings of the public sets that the first one missed.
+  static std::vector<RecognitionVariant> defaultVariants();
+
+  void setVariants(std::vector<RecognitionVariant> variants) { _variants = std::move(variants); }
+  void setGoal(double goal) { _goal = goal; }
+  void setTimeBudget(double seconds) { _budget = seconds; }
+
+  // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised
+  // anything; `lastError` then holds the last variant's failure text.
+  bool run(const Image &page, Molecule &molecule);
+
+  const std::vector<VariantOutcome> &outcomes() const { return _outcomes; }
+  // Index into outcomes() of the reading kept; -1 when none.
+  int winner() const { return _winner; }
+  const std::string &lastError() const { return _lastError; }
+
+ private:
+  ChemicalStructureRecognizer &_recognizer;
+  Scorer _scorer;
+  std::vector<RecognitionVariant> _variants;
+  double _goal = 0;
+  double _budget = 0;
+  std::vector<VariantOutcome> _outcomes;
+  int _winner = -1;
+  std::string _lastError;
+};
+
+}  // namespace varlo
+
+#endif

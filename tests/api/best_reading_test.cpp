@@ -1,0 +1,162 @@
+// The best reading of a page, its confidence and its diagnostics, through the C interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/recognition_settings.h"
+#include "core/session_manager.h"
+#include "support/session_fixture.h"
+#include "support/test_random.h"
+#include "varlo_c.h"
+
+namespace {
+
+std::string fixture(const std::string &name) {
+  return std::string(VARLO_TEST_DATA_DIR) + "/recognition/" + name;
+}
+
+// The atom symbols of the session's molfile, sorted and joined.
+std::string atomsOfResult() {
+  char *molfile = nullptr;
+  int length = 0;
+  EXPECT_EQ(varloSaveMolToBuffer(&molfile, &length), 1) << varloGetLastError();
+  std::istringstream in(molfile == nullptr ? "" : molfile);
+  varloFreeMolBuffer(molfile);
+  std::vector<std::string> atoms;
+  bool inAtoms = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "M  V30 BEGIN ATOM") {
+      inAtoms = true;
+    } else if (line == "M  V30 END ATOM") {
+      inAtoms = false;
+    } else if (inAtoms) {
+      std::istringstream words(line.substr(7));
+      std::string number, symbol;
+      words >> number >> symbol;
+      atoms.push_back(symbol);
+    }
+  }
+  std::sort(atoms.begin(), atoms.end());
+  std::string text;
+  for (const std::string &a : atoms) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+std::string expectedAtoms(const std::string &name) {
+  std::ifstream in(fixture(name + ".expected"));
+  std::string line;
+  std::getline(in, line);
+  return line.substr(std::string("atoms ").size());
+}
+
+std::string diagnostics() {
+  char *json = nullptr;
+  int length = 0;
+  EXPECT_EQ(varloGetDiagnostics(&json, &length), 1) << varloGetLastError();
+  std::string text = json == nullptr ? "" : json;
+  EXPECT_EQ(static_cast<size_t>(length), text.size() + 1);
+  varloFreeMolBuffer(json);
+  return text;
+}
+
+int countOf(const std::string &text, const std::string &part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+class BestReading : public SessionTest {};
+
+}  // namespace
+
+TEST_F(BestReading, ReadsRightWhatOnePassWithConfigurationZeroMisreads) {
+  for (const char *name : {"isonicotinic_acid_small", "bromochlorobenzene_small"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(varloLoadPngImageFromFile(fixture(std::string(name) + ".png").c_str()), 1);
+    ASSERT_EQ(varloRecognize(), 1) << varloGetLastError();
+    const std::string want = expectedAtoms(name);
+    ASSERT_NE(atomsOfResult(), want) << "the fixture no longer shows the case";
+    ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
+    EXPECT_EQ(atomsOfResult(), want) << diagnostics();
+    // The session keeps the settings the winner ran with.
+    const std::string won = diagnostics();
+    EXPECT_EQ(won.find("\"variant\":\"session\""), std::string::npos) << won;
+    varloSetConfigNumber(0);
+  }
+}
+
+TEST_F(BestReading, CleanDrawingCostsOnePass) {
+  ASSERT_EQ(varloLoadPngImageFromFile(fixture("phenol.png").c_str()), 1);
+  ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
+  const std::string json = diagnostics();
+  EXPECT_EQ(countOf(json, "\"seconds\":"), 1) << json;
+  EXPECT_NE(json.find("\"variant\":\"session\""), std::string::npos) << json;
+  EXPECT_EQ(atomsOfResult(), expectedAtoms("phenol"));
+}
+
+TEST_F(BestReading, NoFurtherPassStartsOnceTheBudgetIsSpent) {
+  // Speckled noise reads as nothing plausible, so without a budget every way would be tried.
+  std::vector<unsigned char> noise(200 * 200);
+  varlo::test::TestRandom random(3);
+  for (unsigned char &p : noise) p = random.bits() % 4 == 0 ? 0 : 255;
+  ASSERT_EQ(varloLoadGreyscaleRawImage(noise.data(), 200, 200), 1);
+  ASSERT_EQ(varloSetTimeBudget(0), 1);
+  ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
+  EXPECT_EQ(countOf(diagnostics(), "\"seconds\":"), 1);
+
+  ASSERT_EQ(varloSetTimeBudget(1000), 1);
+  ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
+  EXPECT_GT(countOf(diagnostics(), "\"seconds\":"), 1);
+
+  for (double bad : {-1.0, std::nan(""), HUGE_VAL}) EXPECT_EQ(varloSetTimeBudget(bad), 0);
+}
+
+TEST_F(BestReading, ConfidenceAndDiagnosticsFollowEveryRecognition) {
+  double confidence = -1;
+  EXPECT_EQ(varloGetConfidence(&confidence), 0);
+  EXPECT_STREQ(varloGetLastError(), "LogicException: No recognition result");
+  char *json = nullptr;
+  int length = 0;
+  EXPECT_EQ(varloGetDiagnostics(&json, &length), 0);
+  EXPECT_EQ(varloGetConfidence(nullptr), 0);
+
+  ASSERT_EQ(varloLoadPngImageFromFile(fixture("chlorobenzene.png").c_str()), 1);
+  ASSERT_EQ(varloRecognize(), 1);
+  ASSERT_EQ(varloGetConfidence(&confidence), 1);
+  EXPECT_GE(confidence, 0.0);
+  EXPECT_LE(confidence, 1.0);
+  const std::string json1 = diagnostics();
+  EXPECT_EQ(json1.front(), '{');
+  EXPECT_EQ(json1.back(), '}');
+  EXPECT_NE(json1.find("\"plausibility\":{\"score\":"), std::string::npos) << json1;
+
+  // A failed recognition leaves no result to judge: debug pictures without their folder.
+  varlo::getSettings()["DebugSession"].boolValue = true;
+  ASSERT_EQ(varloRecognize(), 0);
+  EXPECT_EQ(varloGetConfidence(&confidence), 0);
+}
+
+TEST_F(BestReading, WithoutAPageNothingIsRecognised) {
+  EXPECT_EQ(varloRecognizeBest(), 0);
+  EXPECT_STREQ(varloGetLastError(), "NoResultException: caused by: LogicException: Invalid image");
+  double confidence = 0;
+  EXPECT_EQ(varloGetConfidence(&confidence), 0);
+}
+
+TEST_F(BestReading, WhenNoWayRecognisesThePageTheLastFailureIsReported) {
+  ASSERT_EQ(varloLoadPngImageFromFile(fixture("phenol.png").c_str()), 1);
+  // Debug pictures without their folder make the session's own pass fail; the budget allows
+  // no other.
+  varlo::getSettings()["DebugSession"].boolValue = true;
+  ASSERT_EQ(varloSetTimeBudget(0), 1);
+  EXPECT_EQ(varloRecognizeBest(), 0);
+  EXPECT_STREQ(varloGetLastError(),
+               "NoResultException: caused by: FileNotFoundException: output/real_img.png");
+  double confidence = 0;
+  EXPECT_EQ(varloGetConfidence(&confidence), 0);
+}
