@@ -16,6 +16,7 @@
 #include "image/png_loader.h"
 #include "io/output.h"
 #include "io/scanner.h"
+#include "molecule/group_dictionary.h"
 #include "molecule/molfile_saver.h"
 #include "recognition/chemical_structure_recognizer.h"
 
@@ -27,6 +28,24 @@ constexpr const char *kNoSessionText = "No session selected";
 
 void requireNotNull(const void *pointer, const char *what) {
   if (pointer == nullptr) throw NullPointerException("%s is null", what);
+}
+
+GroupDictionary &groupsOf(SessionRecord &record) {
+  if (!record.groups) record.groups.reset(new GroupDictionary(GroupDictionary::builtIn()));
+  return *record.groups;
+}
+
+bool groupExpansion() {
+  const RecognitionSettings &settings = getSettings();
+  return settings.has(keys::kGroupExpansion) && settings.get(keys::kGroupExpansion).boolValue;
+}
+
+// The session's molecule in the form the host chose.
+void saveMolecule(SessionRecord &record, Output &output) {
+  if (groupExpansion())
+    MolfileSaver(output, groupsOf(record)).saveMolecule(record.molecule);
+  else
+    MolfileSaver(output).saveMolecule(record.molecule);
 }
 
 }  // namespace
@@ -170,7 +189,7 @@ int varloSaveMolToFile(const char *path) {
     SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
     FileOutput output(path);
-    MolfileSaver(output).saveMolecule(record.molecule);
+    saveMolecule(record, output);
     output.close();
   });
 }
@@ -181,7 +200,7 @@ int varloSaveMolToBuffer(char **out, int *outLength) {
     requireNotNull(out, "output pointer");
     requireNotNull(outLength, "output length pointer");
     ArrayOutput output(record.molfileBuffer);
-    MolfileSaver(output).saveMolecule(record.molecule);
+    saveMolecule(record, output);
     const std::string &text = record.molfileBuffer;
     if (text.size() > static_cast<size_t>(INT_MAX)) throw IOException("molfile too large");
     // The text always ends with a line feed, which the terminating zero replaces.
@@ -194,5 +213,22 @@ int varloSaveMolToBuffer(char **out, int *outLength) {
 }
 
 void varloFreeMolBuffer(char *buffer) { delete[] buffer; }
+
+// ---- Groups ---------------------------------------------------------------------------------
+
+int varloSetGroupExpansion(int on) {
+  return guardedCall([&] {
+    currentRecord();
+    getSettings().set<bool>(keys::kGroupExpansion, on != 0);
+  });
+}
+
+int varloLoadGroupDictionary(const char *path) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(path, "path");
+    groupsOf(record).loadFile(path);
+  });
+}
 
 }  // extern "C"

@@ -30,6 +30,10 @@ inline constexpr char kDoubleBondDist[] = "DoubleBondDist";
 inline constexpr char kCapitalHeight[] = "CapitalHeight";
 inline constexpr char kAvgBondLength[] = "AvgBondLength";
 
+// Output choices of the host, outside the configurations: selecting a configuration keeps them.
+// Flag: molfiles expand group labels into atoms (varloSetGroupExpansion).
+inline constexpr char kGroupExpansion[] = "GroupExpansion";
+
 }  // namespace keys
 }  // namespace varlo
 

@@ -1,6 +1,7 @@
-// The built-in groups, in the dictionary file format of group_dictionary.h. Every entry is
-// checked against RDKit by scripts/check-groups (one attachment point, a valid fragment, the
-// formula of the SMILES): run it after editing this table.
+// The built-in groups, in the dictionary file format of group_dictionary.h. scripts/check-groups
+// checks every entry against RDKit (a valid connected fragment with one attachment point, in
+// Kekule form) and a round-trip test compares each expanded group's InChI with its SMILES': run
+// both after editing this table.
 #include "molecule/group_dictionary.h"
 
 namespace varlo {

@@ -29,11 +29,15 @@ bool isLabelText(const std::string &label) {
   return letter;
 }
 
-// Splits a line into its words; tabs and spaces separate them.
+// Splits a line into its words; tabs and spaces separate them. A word that starts with '#'
+// starts a comment: inside a word '#' is the triple bond of SMILES.
 std::vector<std::string> wordsOf(const std::string &line) {
   std::vector<std::string> words;
   std::istringstream in(line);
-  for (std::string word; in >> word;) words.push_back(word);
+  for (std::string word; in >> word;) {
+    if (word[0] == '#') break;
+    words.push_back(word);
+  }
   return words;
 }
 
@@ -60,8 +64,6 @@ void GroupDictionary::loadText(const std::string &text, const std::string &sourc
   int number = 0;
   while (std::getline(in, line)) {
     number++;
-    const std::size_t comment = line.find('#');
-    if (comment != std::string::npos) line.erase(comment);
     for (char c : line)
       if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\r')
         fail(number, "control character in the line");

@@ -14,7 +14,8 @@ namespace varlo {
 // groups are themselves written in the file format below, so a host file reads exactly like
 // them.
 //
-// Dictionary file: plain text, one entry a line; '#' starts a comment; blank lines are skipped.
+// Dictionary file: plain text, one entry a line; a word that starts with '#' starts a comment
+// (inside a SMILES '#' is a triple bond); blank lines are skipped.
 //   LABEL SMILES       a group: the SMILES has one '*' where the group is attached
 //                      ("CO2H *C(=O)O", "Ph *c1ccccc1")
 //   LABEL = OTHER      a reading: LABEL is how the recognizer misreads the label OTHER

@@ -76,9 +76,10 @@ std::string textOfUnits(const Units &units) {
   return text;
 }
 
-// Every way of cutting `text` into units whose symbols `isWord` accepts, fewer units first.
+// Every way of cutting `text` into units whose symbols `isWord` accepts, fewer units first; with
+// `finest`, only the ways with the most units.
 template <typename IsWord>
-std::vector<Units> tokenize(const std::string &text, IsWord isWord) {
+std::vector<Units> tokenize(const std::string &text, IsWord isWord, bool finest = false) {
   std::vector<Units> found;
   Units current;
   auto readNumber = [&text](std::size_t &pos, int &value) {
@@ -127,6 +128,12 @@ std::vector<Units> tokenize(const std::string &text, IsWord isWord) {
   walk(walk, 0);
   std::stable_sort(found.begin(), found.end(),
                    [](const Units &a, const Units &b) { return a.size() < b.size(); });
+  if (finest && !found.empty()) {
+    const std::size_t most = found.back().size();
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [most](const Units &units) { return units.size() != most; }),
+                found.end());
+  }
   return found;
 }
 
@@ -312,6 +319,10 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
   reading.text = text;
   if (atoms.empty()) return reading;
 
+  if (isVariable(text)) {
+    reading.kind = LabelReading::Kind::Variable;
+    return reading;
+  }
   if (atoms.size() == 1) {
     const Atom &atom = atoms.front();
     std::string symbol;
@@ -392,7 +403,8 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
     return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
            _groups.find(word) != nullptr;
   };
-  // Pieces that reverse as a whole: elements, variables and groups spelt in letters only.
+  // Pieces that reverse as a whole: elements, variables and groups spelt in letters only, cut
+  // as finely as they go (SCN is S, C and N; OMe is O and Me; TBS stays TBS).
   auto pieceWord = [this](const std::string &word) {
     return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
            (!hasDigitOrSign(word) && _groups.find(word) != nullptr);
@@ -400,7 +412,7 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
   // The label's drawing-order text for a group found by its forward text `label`.
   auto drawnText = [&](const std::string &label) {
     if (!reversedReading) return label;
-    const std::vector<Units> pieces = tokenize(label, pieceWord);
+    const std::vector<Units> pieces = tokenize(label, pieceWord, true);
     return pieces.empty() ? label : textOfUnits(reversed(pieces.front()));
   };
 
@@ -431,7 +443,7 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
   };
 
   if (!reversedReading) return readForward(text, text);
-  for (const Units &pieces : tokenize(text, pieceWord))
+  for (const Units &pieces : tokenize(text, pieceWord, true))
     if (readForward(textOfUnits(reversed(pieces)), text)) return true;
   return false;
 }

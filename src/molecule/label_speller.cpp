@@ -33,11 +33,20 @@ struct Edit {
   bool guessed;
 };
 
+// A guess needs letters that were read around it to be checked against.
+constexpr int kMinLettersForGuess = 2;
+
+int readLetters(const std::string &text) {
+  int letters = 0;
+  for (char c : text) letters += std::isalpha(static_cast<unsigned char>(c)) ? 1 : 0;
+  return letters;
+}
+
 // One edit of `text` at each position, in position order.
-std::vector<Edit> oneEdit(const std::string &text) {
+std::vector<Edit> oneEdit(const std::string &text, int lettersRead) {
   std::vector<Edit> out;
   for (std::size_t i = 0; i < text.size(); i++) {
-    if (text[i] == kUnreadLetter) {
+    if (text[i] == kUnreadLetter && lettersRead >= kMinLettersForGuess) {
       for (const char *c = kCapitalLetters; *c != 0; c++)
         out.push_back({text.substr(0, i) + *c + text.substr(i + 1), true});
     }
@@ -65,11 +74,12 @@ std::vector<LabelSpeller::Spelling> LabelSpeller::spellings(const std::string &t
   out.push_back({text, 0, false});
   seen.insert(text);
   if (text.size() > kMaxTextLength) return out;
+  const int lettersRead = readLetters(text);
   std::vector<Spelling> level = {out.front()};
   for (int edits = 1; edits <= kMaxEdits; edits++) {
     std::vector<Spelling> next;
     for (const Spelling &from : level)
-      for (const Edit &edit : oneEdit(from.text))
+      for (const Edit &edit : oneEdit(from.text, lettersRead))
         if (seen.insert(edit.text).second) {
           out.push_back({edit.text, edits, from.guessed || edit.guessed});
           next.push_back(out.back());
