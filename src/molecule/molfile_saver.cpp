@@ -363,15 +363,24 @@ void MolfileSaver::_writeExpandedCtab() {
         fields.push_back("SAP=(3 " + std::to_string(group.attachments[a].first) + " " +
                          std::to_string(group.attachments[a].second) + " " + std::to_string(a + 1) +
                          ")");
-      // Long lists go on over several lines, each but the last ending in " -".
-      std::string line = "M  V30";
+      // Long lists go on over several lines, each but the last ending in " -"; a line breaks
+      // only where a space was, so joining the lines gives the text back.
+      std::vector<std::string> words;
       for (const std::string &field : fields) {
-        if (line.size() + 1 + field.size() > kMaxV30Line && line.size() > 6) {
+        std::size_t from = 0;
+        for (std::size_t space; (space = field.find(' ', from)) != std::string::npos;
+             from = space + 1)
+          words.push_back(field.substr(from, space - from));
+        words.push_back(field.substr(from));
+      }
+      std::string line = "M  V30";
+      for (const std::string &word : words) {
+        if (line.size() + 1 + word.size() > kMaxV30Line && line.size() > 6) {
           _output.writeString(line.c_str());
           _output.writeStringCR(" -");
           line = "M  V30";
         }
-        line += " " + field;
+        line += " " + word;
       }
       _output.writeStringCR(line.c_str());
     }
