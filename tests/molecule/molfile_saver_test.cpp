@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,10 +17,9 @@
 #include "io/output.h"
 #include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
+#include "support/python_script.h"
 #include "support/session_fixture.h"
 #include "varlo_c.h"
-
-extern char **environ;
 
 using namespace varlo;
 
@@ -494,43 +490,10 @@ TEST(MolfileSaverWithoutSession, WritesFromTheMoleculeAlone) {
 
 namespace {
 
-struct ReaderResult {
-  int status;
-  std::string output;
-};
+using ReaderResult = ScriptResult;
 
-// Runs a test script of this folder on one argument with a fixed interpreter; no shell is
-// involved.
 ReaderResult runScript(const char *name, const std::string &argument) {
-  const std::string interpreter = "/usr/bin/python3";
-  const std::string script = std::string(VARLO_SOURCE_DIR) + "/tests/molecule/" + name;
-  ReaderResult result = {127, ""};
-  if (access(interpreter.c_str(), X_OK) != 0) return result;
-
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  std::vector<char *> argv = {const_cast<char *>(interpreter.c_str()),
-                              const_cast<char *>(script.c_str()),
-                              const_cast<char *>(argument.c_str()), nullptr};
-  pid_t pid;
-  int spawned = posix_spawn(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  if (spawned == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-      result.output.append(buffer, static_cast<std::size_t>(n));
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  }
-  close(pipeEnds[0]);
-  return result;
+  return runPythonScript(std::string(VARLO_SOURCE_DIR) + "/tests/molecule/" + name, argument);
 }
 
 ReaderResult readBack(const std::string &molfile) {
