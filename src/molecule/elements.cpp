@@ -20,9 +20,9 @@ constexpr const char *kSymbols[] = {
 
 constexpr int kMaxValences = 4;
 
-// The valences a neutral atom may have, smallest first, 0 ending the list. A charged atom takes
-// the valences of the neutral atom with as many electrons (N+ those of C, O- those of F), which
-// is how the common readers treat the organic elements.
+// The valences a neutral atom may have, smallest first, 0 ending the list: those that RDKit, the
+// strictest of the common readers, accepts. A charged atom takes the valences of the neutral atom
+// with as many electrons (N+ those of C, O- those of F), as those readers do.
 struct ValenceRule {
   int atomicNumber;
   const char *symbol;
@@ -30,11 +30,10 @@ struct ValenceRule {
 };
 
 constexpr ValenceRule kRules[] = {
-    {1, "H", {1, 0}},         {5, "B", {3, 0}},         {6, "C", {4, 0}},
-    {7, "N", {3, 0}},         {8, "O", {2, 0}},         {9, "F", {1, 0}},
-    {14, "Si", {4, 0}},       {15, "P", {3, 5, 0}},     {16, "S", {2, 4, 6, 0}},
-    {17, "Cl", {1, 3, 5, 7}}, {34, "Se", {2, 4, 6, 0}}, {35, "Br", {1, 3, 5, 7}},
-    {53, "I", {1, 3, 5, 7}},
+    {1, "H", {1, 0}},        {5, "B", {3, 0}},   {6, "C", {4, 0}},         {7, "N", {3, 0}},
+    {8, "O", {2, 0}},        {9, "F", {1, 0}},   {14, "Si", {4, 0}},       {15, "P", {3, 5, 0}},
+    {16, "S", {2, 4, 6, 0}}, {17, "Cl", {1, 0}}, {34, "Se", {2, 4, 6, 0}}, {35, "Br", {1, 0}},
+    {53, "I", {1, 3, 5, 0}},
 };
 
 const ValenceRule *ruleOf(const std::string &symbol) {

@@ -17,6 +17,7 @@ namespace {
 constexpr const char *kVariables[] = {"X", "Y", "Z", "Ar", "Het", "Q", "L", "A"};
 constexpr char kRGroup[] = "R";
 constexpr char kHydrogen[] = "H";
+constexpr char kCarbon[] = "C";
 constexpr const char *kHalogens[] = {"F", "Cl", "Br", "I"};
 
 // A label read the other way round costs more than one misread letter: drawing programs write
@@ -297,13 +298,26 @@ std::string LabelResolver::textOf(const std::vector<Atom> &atoms) {
   return textOfUnits(units);
 }
 
-LabelReading LabelResolver::resolve(const Molecule &molecule, const Skeleton::Vertex &vertex,
-                                    const Label &label) const {
+LabelReading LabelResolver::resolve(const Molecule &molecule,
+                                    const Skeleton::Vertex &vertex) const {
   std::vector<int> orders;
   for (const Skeleton::Edge &edge : molecule.getIncidentEdges(vertex)) {
     const BondType type = molecule.getBondType(edge);
     orders.push_back(type == DOUBLE ? 2 : type == TRIPLE ? 3 : 1);
   }
+  auto mapped = molecule.getMappedLabels().find(vertex);
+  if (mapped == molecule.getMappedLabels().end()) {
+    LabelReading reading;
+    // A carbon with more bonds than a carbon can have was not drawn as one: the recognizer
+    // joined or doubled something there.
+    if (Elements::implicitHydrogens(kCarbon, 0, bondOrderSum(orders)) < 0) return reading;
+    reading.kind = LabelReading::Kind::Element;
+    FragmentAtom carbon;
+    carbon.symbol = kCarbon;
+    reading.fragment.atoms.push_back(carbon);
+    return reading;
+  }
+  const Label &label = *mapped->second;
   // The bond end lies beside the letter it reaches; right of the middle, the label is read
   // from its right end.
   const double middle = label.rect.x + label.rect.width / 2.0;
@@ -346,6 +360,16 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
       reading.named = true;
       reading.text = group->label;
       reading.fragment = group->fragment;
+      return reading;
+    }
+    // An element is written as read, unless it has more bonds than any reader allows it: then
+    // the label was misread or wrongly attached, and saying so keeps the molecule readable.
+    const bool overloaded =
+        Elements::hasValenceRule(symbol) &&
+        Elements::implicitHydrogens(symbol, atom.charge, bondOrderSum(bondOrders)) < 0;
+    if (Elements::isSymbol(symbol) && overloaded) {
+      // Not respelt: a well-read symbol is no misreading of some group.
+      reading.kind = LabelReading::Kind::Unknown;
       return reading;
     }
     if (Elements::isSymbol(symbol)) {
@@ -450,9 +474,8 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
 
 int LabelResolver::countUnknown(const Molecule &molecule) const {
   int unknown = 0;
-  for (const auto &entry : molecule.getMappedLabels())
-    if (resolve(molecule, entry.first, *entry.second).kind == LabelReading::Kind::Unknown)
-      unknown++;
+  for (const Skeleton::Vertex &vertex : molecule.getVertices())
+    if (resolve(molecule, vertex).kind == LabelReading::Kind::Unknown) unknown++;
   return unknown;
 }
 

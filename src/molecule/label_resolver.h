@@ -43,7 +43,7 @@ struct LabelReading {
   int edits = 0;
 };
 
-// Decides what each label of a molecule stands for: an element, a group of the dictionary read
+// Decides what each vertex of a molecule stands for: an element, a group of the dictionary read
 // in its drawing direction (a label whose bond comes from the right is read from the right:
 // HO2C is CO2H), a condensed formula (CH2OH, NHMe), an R-group or a variable, or, when nothing
 // fits the bonds at its place, an unknown atom. Readings that need no hydrogens other than what
@@ -55,16 +55,16 @@ class LabelResolver {
   // The dictionary must outlive the resolver.
   explicit LabelResolver(const GroupDictionary &groups);
 
-  // The reading of the label mapped at `vertex` of `molecule`.
-  LabelReading resolve(const Molecule &molecule, const Skeleton::Vertex &vertex,
-                       const Label &label) const;
+  // What `vertex` of `molecule` stands for: the reading of its label, or for a vertex without
+  // one a carbon, unless it has more bonds than a carbon can have (then Unknown).
+  LabelReading resolve(const Molecule &molecule, const Skeleton::Vertex &vertex) const;
   // The reading of `satom` with skeleton bonds of these orders (1 to 3; aromatic counts 1),
   // read from the right when `fromRight`.
   LabelReading resolve(const Superatom &satom, const std::vector<int> &bondOrders,
                        bool fromRight) const;
 
-  // How many mapped labels of the molecule are read as Unknown: a measure of how much of the
-  // drawing's text made no sense.
+  // How many atoms of the molecule are read as Unknown: a measure of how much of the drawing
+  // made no sense, for scoring a reading.
   int countUnknown(const Molecule &molecule) const;
 
   // The text of the atoms, as the dictionary's labels are written: each symbol with its count

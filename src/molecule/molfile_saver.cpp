@@ -203,15 +203,11 @@ void MolfileSaver::_writeExpandedCtab() {
   std::map<Skeleton::Vertex, int> atomNumbers;
   std::vector<AtomRecord> atoms(vertices.size());
   std::vector<LabelReading> readings(vertices.size());
-  std::vector<bool> labelled(vertices.size(), false);
   for (std::size_t i = 0; i < vertices.size(); i++) {
     atomNumbers[vertices[i]] = static_cast<int>(i) + 1;
     const Label *label = mappedLabel(molecule, vertices[i]);
     atoms[i].position = plainPosition(molecule, vertices[i], label, scale);
-    atoms[i].symbol = "C";
-    if (label == nullptr) continue;
-    labelled[i] = true;
-    readings[i] = resolver.resolve(molecule, vertices[i], *label);
+    readings[i] = resolver.resolve(molecule, vertices[i]);
   }
 
   // A bare R takes the lowest number that no numbered R of the drawing uses.
@@ -244,7 +240,6 @@ void MolfileSaver::_writeExpandedCtab() {
 
   std::vector<SuperatomRecord> superatoms;
   for (std::size_t i = 0; i < vertices.size(); i++) {
-    if (!labelled[i]) continue;
     const LabelReading &reading = readings[i];
     AtomRecord &atom = atoms[i];
     switch (reading.kind) {

@@ -15,7 +15,8 @@ struct Superatom;
 // expanded form writes what every reader accepts: a group label becomes its atoms and bonds,
 // kept together as a superatom ("SUP") S-group whose LABEL is the text as drawn; R, R1 ... as
 // R-group atoms "R#" with RGROUPS; variables (X, Ar ...) as pseudo-atoms "*" and labels that make
-// no sense as "A" atoms, each inside a one-atom superatom that keeps the text.
+// no sense as "A" atoms, each inside a one-atom superatom that keeps the text. An atom with more
+// bonds than any reader allows it (an H with two, a carbon with five) is written as "A" too.
 class MolfileSaver {
  public:
   // The plain form. The output must outlive the saver.

@@ -256,13 +256,18 @@ TEST_F(LabelResolverTest, RGroupsVariablesAndUnknownLabels) {
   EXPECT_EQ(read(""), "unknown ");
 }
 
-TEST_F(LabelResolverTest, OneElementIsWrittenAsBefore) {
+TEST_F(LabelResolverTest, OneElementIsWrittenAsBeforeWhereReadersAllowIt) {
   EXPECT_EQ(read("Cl"), "element  Cl1@Cl");
   EXPECT_EQ(read("N+", {1, 1, 1, 1}), "element  N+11@N+1");
   EXPECT_EQ(read("^15N"), "element  ^15N1@^15N");
-  // An element is never respelt, even where its valence is exceeded.
-  EXPECT_EQ(read("O", {1, 1, 1}), "element  O1@O");
   EXPECT_EQ(read("Os"), "element  Os1@Os");
+  EXPECT_EQ(read("S", {2, 2, 1, 1}), "element  S1@S");
+  EXPECT_EQ(read("O+", {1, 1, 1}), "element  O+11@O+1");
+  // Bonds beyond every valence readers allow mean a misread or misplaced label.
+  EXPECT_EQ(read("O", {1, 1, 1}), "unknown O");
+  EXPECT_EQ(read("H", {1, 1}), "unknown H");
+  EXPECT_EQ(read("Cl", {1, 1}), "unknown Cl");
+  EXPECT_EQ(read("N", {2, 2}), "unknown N");
 }
 
 TEST_F(LabelResolverTest, HostGroupsAndReadingsTakePart) {
@@ -275,7 +280,7 @@ TEST_F(LabelResolverTest, HostGroupsAndReadingsTakePart) {
 
 class LabelResolverMoleculeTest : public SessionTest {};
 
-TEST_F(LabelResolverMoleculeTest, DirectionComesFromWhereTheBondMeetsTheLabel) {
+TEST_F(LabelResolverMoleculeTest, VerticesAreReadWithTheBondsAtTheirPlace) {
   const GroupDictionary groups = GroupDictionary::builtIn();
   const LabelResolver resolver(groups);
   Molecule m;
@@ -294,9 +299,14 @@ TEST_F(LabelResolverMoleculeTest, DirectionComesFromWhereTheBondMeetsTheLabel) {
   m.getMappedLabels()[a] = &m.getLabels().back();
   m.getLabels().push_back(ncs);
   m.getMappedLabels()[b] = &m.getLabels().back();
-  EXPECT_EQ(describe(resolver.resolve(m, a, *m.getMappedLabels()[a])), "group SCN C1 N1 S1@S");
-  EXPECT_EQ(describe(resolver.resolve(m, b, *m.getMappedLabels()[b])), "group SCN C1 N1 S1@N");
+  EXPECT_EQ(describe(resolver.resolve(m, a)), "group SCN C1 N1 S1@S");
+  EXPECT_EQ(describe(resolver.resolve(m, b)), "group SCN C1 N1 S1@N");
+  EXPECT_EQ(describe(resolver.resolve(m, left)), "element  C1@C");
   EXPECT_EQ(resolver.countUnknown(m), 0);
   m.getMappedLabels()[b]->satom.atoms = atomsOf("Qq?");
   EXPECT_EQ(resolver.countUnknown(m), 1);
+  // A carbon with five bonds is no carbon a reader accepts.
+  for (int i = 0; i < 4; i++) m.addBond(left, m.addVertex(Vec2d(100 + i, 140)), SINGLE);
+  EXPECT_EQ(describe(resolver.resolve(m, left)), "unknown ");
+  EXPECT_EQ(resolver.countUnknown(m), 2);
 }

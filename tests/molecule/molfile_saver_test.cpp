@@ -313,15 +313,26 @@ M  END
 
 TEST_F(MolfileSaverTest, ExpandedFormOfAMoleculeWithoutGroupsIsThePlainForm) {
   const GroupDictionary groups = GroupDictionary::builtIn();
-  for (void (*build)(Molecule &) : {buildChain, buildWedges, buildTwoLineLabel}) {
+  for (void (*build)(Molecule &) : {buildChain, buildTwoLineLabel}) {
     m.clear();
     build(m);
     EXPECT_EQ(maskTimeStamp(saveExpanded(m, groups)), maskTimeStamp(save(m)));
   }
+  // The wedge fixture's atoms 3 and 4 have more bonds than a carbon can: the expanded form says
+  // they are unknown, so that readers still take the molecule.
+  m.clear();
+  buildWedges(m);
+  std::string plain = maskTimeStamp(save(m)), expanded = maskTimeStamp(saveExpanded(m, groups));
+  for (const char *atom : {"M  V30 3 C 2.000000", "M  V30 4 C 3.000000"}) {
+    ASSERT_NE(plain.find(atom), std::string::npos);
+    plain[plain.find(atom) + 9] = 'A';
+  }
+  EXPECT_EQ(expanded, plain);
   m.clear();
   buildLabels(m, false);
   // Only the R, whose charge field holds its number, differs: it becomes an R-group atom.
-  std::string plain = maskTimeStamp(save(m)), expanded = maskTimeStamp(saveExpanded(m, groups));
+  plain = maskTimeStamp(save(m));
+  expanded = maskTimeStamp(saveExpanded(m, groups));
   const std::string r2 = "M  V30 4 R 0.750000 -2.000000 0 0\n";
   ASSERT_NE(plain.find(r2), std::string::npos);
   plain.replace(plain.find(r2), r2.size(), "M  V30 4 R# 0.750000 -2.000000 0 0 RGROUPS=(1 2)\n");
