@@ -1,6 +1,7 @@
 #include "molecule/elements.h"
 
-#include <cstring>
+#include <cstddef>
+#include <vector>
 
 namespace varlo {
 
@@ -17,6 +18,13 @@ constexpr const char *kSymbols[] = {
     "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf", "Db",
     "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og"};
 // clang-format on
+
+// Capital A to Z, then nothing or a lower-case a to z.
+constexpr std::size_t kLetterPairs = 26 * 27;
+std::size_t pairIndex(char first, char second) {
+  return static_cast<std::size_t>(first - 'A') * 27 +
+         (second == '\0' ? 0 : static_cast<std::size_t>(second - 'a') + 1);
+}
 
 constexpr int kMaxValences = 4;
 
@@ -51,9 +59,18 @@ const ValenceRule *ruleOfNumber(int atomicNumber) {
 }  // namespace
 
 bool Elements::isSymbol(const std::string &symbol) {
-  for (const char *known : kSymbols)
-    if (symbol == known) return true;
-  return false;
+  if (symbol.empty() || symbol.size() > 2) return false;
+  // Label reading asks this for every piece of every spelling it tries: a table indexed by the
+  // two letters, filled once, keeps that cheap.
+  static const std::vector<bool> known = [] {
+    std::vector<bool> table(kLetterPairs, false);
+    for (const char *s : kSymbols) table[pairIndex(s[0], s[1])] = true;
+    return table;
+  }();
+  const char second = symbol.size() == 2 ? symbol[1] : '\0';
+  if (symbol[0] < 'A' || symbol[0] > 'Z' || (second != '\0' && (second < 'a' || second > 'z')))
+    return false;
+  return known[pairIndex(symbol[0], second)];
 }
 
 bool Elements::hasValenceRule(const std::string &symbol) { return ruleOf(symbol) != nullptr; }

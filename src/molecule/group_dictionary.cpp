@@ -102,6 +102,9 @@ void GroupDictionary::loadText(const std::string &text, const std::string &sourc
   }
   _groups.swap(groups);
   _readings.swap(readings);
+  _longestLabel = 0;
+  for (const auto &entry : _groups) _longestLabel = std::max(_longestLabel, entry.first.size());
+  for (const auto &entry : _readings) _longestLabel = std::max(_longestLabel, entry.first.size());
 }
 
 void GroupDictionary::loadFile(const std::string &path) {

@@ -54,8 +54,11 @@ class GroupDictionary {
   // Every label, groups and readings, in text order.
   std::vector<std::string> labels() const;
   std::size_t groupCount() const { return _groups.size(); }
+  // The length of the longest label, groups and readings.
+  std::size_t longestLabel() const { return _longestLabel; }
 
  private:
+  std::size_t _longestLabel = 0;
   std::map<std::string, Group> _groups;
   std::map<std::string, std::string> _readings;
 };

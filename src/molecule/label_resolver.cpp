@@ -28,7 +28,8 @@ constexpr int kEditCost = 2;
 constexpr std::size_t kMaxTokenizations = 32;
 constexpr std::size_t kMaxWordLength = 16;
 constexpr int kMaxCount = 99;
-constexpr int kMaxUnits = 24;
+constexpr std::size_t kMaxUnits = 24;
+constexpr std::size_t kMaxRespeltUnits = 4;
 
 // One piece of a label text: an element, a group or a variable, with its count and charge.
 struct Unit {
@@ -80,7 +81,8 @@ std::string textOfUnits(const Units &units) {
 // Every way of cutting `text` into units whose symbols `isWord` accepts, fewer units first; with
 // `finest`, only the ways with the most units.
 template <typename IsWord>
-std::vector<Units> tokenize(const std::string &text, IsWord isWord, bool finest = false) {
+std::vector<Units> tokenize(const std::string &text, std::size_t longestWord, IsWord isWord,
+                            bool finest = false) {
   std::vector<Units> found;
   Units current;
   auto readNumber = [&text](std::size_t &pos, int &value) {
@@ -100,14 +102,14 @@ std::vector<Units> tokenize(const std::string &text, IsWord isWord, bool finest 
       if (!current.empty()) found.push_back(current);
       return;
     }
-    if (static_cast<int>(current.size()) >= kMaxUnits) return;
+    if (current.size() >= kMaxUnits) return;
     Unit unit;
     std::size_t start = pos;
     if (text[pos] == '^') {
       start++;
       if (!readNumber(start, unit.isotope)) return;
     }
-    const std::size_t longest = std::min(kMaxWordLength, text.size() - start);
+    const std::size_t longest = std::min(longestWord, text.size() - start);
     for (std::size_t length = longest; length >= 1; length--) {
       const std::string word = text.substr(start, length);
       if (!isWord(word)) continue;
@@ -271,6 +273,12 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
   return true;
 }
 
+bool hasPseudoAtom(const Fragment &fragment) {
+  for (const FragmentAtom &atom : fragment.atoms)
+    if (!Elements::isSymbol(atom.symbol)) return true;
+  return false;
+}
+
 Units reversed(Units units) {
   std::reverse(units.begin(), units.end());
   return units;
@@ -407,10 +415,17 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
       for (std::size_t a = first; a < end; a++) {
         const LabelSpeller::Spelling &spelling = spellings[attempts[a].spelling];
         LabelReading found;
-        if (!_readText(spelling.text, bondOrders, attempts[a].reversed, wholeGroups, found))
+        // A respelt label must be a group spelt whole or a short formula: a long one can be
+        // made to fit almost any stray text.
+        const std::size_t maxUnits = spelling.edits > 0 ? kMaxRespeltUnits : kMaxUnits;
+        if (!_readText(spelling.text, bondOrders, attempts[a].reversed, wholeGroups, maxUnits,
+                       found))
           continue;
-        // A letter guessed from nothing is only believed when it completes a known group.
+        // A letter guessed from nothing is only believed when it completes a known group, and
+        // a respelt label never turns into variables: stray letters read as X, L or A so often
+        // that they would explain anything.
         if (spelling.guessed && !(found.kind == LabelReading::Kind::Group && found.named)) continue;
+        if (spelling.edits > 0 && hasPseudoAtom(found.fragment)) continue;
         found.edits = spelling.edits;
         return found;
       }
@@ -422,7 +437,11 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
 }
 
 bool LabelResolver::_readText(const std::string &text, const std::vector<int> &bondOrders,
-                              bool reversedReading, bool wholeGroups, LabelReading &reading) const {
+                              bool reversedReading, bool wholeGroups, std::size_t maxUnits,
+                              LabelReading &reading) const {
+  // Element symbols have two letters at most; no longer word than the dictionary's can match.
+  const std::size_t longestWord =
+      std::min(kMaxWordLength, std::max<std::size_t>(2, _groups.longestLabel()));
   auto anyWord = [this](const std::string &word) {
     return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
            _groups.find(word) != nullptr;
@@ -436,7 +455,7 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
   // The label's drawing-order text for a group found by its forward text `label`.
   auto drawnText = [&](const std::string &label) {
     if (!reversedReading) return label;
-    const std::vector<Units> pieces = tokenize(label, pieceWord, true);
+    const std::vector<Units> pieces = tokenize(label, longestWord, pieceWord, true);
     return pieces.empty() ? label : textOfUnits(reversed(pieces.front()));
   };
 
@@ -451,7 +470,8 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
       return true;
     }
     if (wholeGroups) return false;
-    for (const Units &units : tokenize(forward, anyWord)) {
+    for (const Units &units : tokenize(forward, longestWord, anyWord)) {
+      if (units.size() > maxUnits) break;  // fewer units come first
       Fragment fragment;
       int heavyAtoms = 0;
       bool hasGroup = false;
@@ -467,7 +487,7 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
   };
 
   if (!reversedReading) return readForward(text, text);
-  for (const Units &pieces : tokenize(text, pieceWord, true))
+  for (const Units &pieces : tokenize(text, longestWord, pieceWord, true))
     if (readForward(textOfUnits(reversed(pieces)), text)) return true;
   return false;
 }

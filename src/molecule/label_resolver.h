@@ -1,6 +1,7 @@
 #ifndef VARLO_MOLECULE_LABEL_RESOLVER_H
 #define VARLO_MOLECULE_LABEL_RESOLVER_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,9 @@ class LabelResolver {
 
  private:
   // Reads `text` (in drawing order) as a group spelt whole or, unless `wholeGroups`, as a
-  // condensed formula; from its right end when `reversed`.
+  // condensed formula of at most `maxUnits` pieces; from its right end when `reversed`.
   bool _readText(const std::string &text, const std::vector<int> &bondOrders, bool reversed,
-                 bool wholeGroups, LabelReading &reading) const;
+                 bool wholeGroups, std::size_t maxUnits, LabelReading &reading) const;
 
   const GroupDictionary &_groups;
 };

@@ -25,9 +25,6 @@ constexpr char kLostDigits[] = "23";
 constexpr char kUnreadLetter = '?';
 constexpr char kCapitalLetters[] = "ABCFHIKLMNOPSTZ";
 
-// Longer texts are not labels; they would only multiply the work.
-constexpr std::size_t kMaxTextLength = 24;
-
 struct Edit {
   std::string text;
   bool guessed;
@@ -73,17 +70,20 @@ std::vector<LabelSpeller::Spelling> LabelSpeller::spellings(const std::string &t
   std::set<std::string> seen;
   out.push_back({text, 0, false});
   seen.insert(text);
-  if (text.size() > kMaxTextLength) return out;
+  if (text.size() > kMaxSpeltLength) return out;
   const int lettersRead = readLetters(text);
+  const int maxEdits = lettersRead >= kLettersForTwoEdits ? kMaxEdits : 1;
   std::vector<Spelling> level = {out.front()};
-  for (int edits = 1; edits <= kMaxEdits; edits++) {
+  for (int edits = 1; edits <= maxEdits; edits++) {
     std::vector<Spelling> next;
     for (const Spelling &from : level)
-      for (const Edit &edit : oneEdit(from.text, lettersRead))
+      for (const Edit &edit : oneEdit(from.text, lettersRead)) {
+        if (out.size() >= kMaxSpellings) return out;
         if (seen.insert(edit.text).second) {
           out.push_back({edit.text, edits, from.guessed || edit.guessed});
           next.push_back(out.back());
         }
+      }
     level.swap(next);
   }
   return out;

@@ -1,6 +1,7 @@
 #ifndef VARLO_MOLECULE_LABEL_SPELLER_H
 #define VARLO_MOLECULE_LABEL_SPELLER_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,18 @@ class LabelSpeller {
     bool guessed = false;
   };
 
+  // A short label has too little text read to check two edits against: "ABC" would become
+  // anything. Longer texts than kMaxSpeltLength are not labels worth respelling.
   static constexpr int kMaxEdits = 2;
+  static constexpr int kLettersForTwoEdits = 5;
+  static constexpr std::size_t kMaxSpeltLength = 8;
+  // Real labels have far fewer spellings within two edits; the bound keeps pages of stray text
+  // fast.
+  static constexpr std::size_t kMaxSpellings = 250;
 
-  // The text as read, then every text within kMaxEdits edits, by number of edits and, within
-  // that, from the first position of the text to the last. No text appears twice.
+  // The text as read, then every text within the edits allowed for its length (one, or two for
+  // a text of five letters or more), by number of edits and, within that, from the first
+  // position of the text to the last. No text appears twice.
   static std::vector<Spelling> spellings(const std::string &text);
 };
 
