@@ -189,7 +189,7 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
                  const std::vector<int> &bondOrders, Fragment &fragment, int &heavyAtoms,
                  bool &hasGroup) {
   fragment = Fragment();
-  std::vector<int> backbone, hydrogens;
+  std::vector<int> backbone;
   std::vector<int> unitHydrogens;  // hydrogens counted for each fragment atom
   int last = -1;
   int leadingHydrogens = 0;
