@@ -137,11 +137,11 @@ VARLO_API void varloFreeMolBuffer(char *buffer);
  * S-group ("SUP") whose LABEL is the text as drawn; R, R1 ... R99 become R-group atoms ("R#"
  * with RGROUPS); X, Y, Z, Ar, Het, Q, L and A become pseudo-atoms "*", and a label that makes
  * no sense at its place an "A" atom, each in a one-atom superatom that keeps the text. Labels
- * of one element are written as before, and unlabelled atoms as carbon, except where an atom has
- * more bonds than readers allow it (an H with two bonds, a carbon with five): that one is written
- * as "A", so that the molecule stays readable and the doubtful atom shows. With `on` zero (the default) the writer prints each
- * label as one atom whose symbol is the label's text. The choice belongs to the session and
- * survives varloSetConfigNumber. */
+ * of one element are written as before, and unlabelled atoms as carbon, except where an atom
+ * has more bonds than readers allow it (an H with two bonds, a carbon with five): that one is
+ * written as "A", so that the molecule stays readable and the doubtful atom shows. With `on`
+ * zero (the default) the writer prints each label as one atom whose symbol is the label's text.
+ * The choice belongs to the session and survives varloSetConfigNumber. */
 VARLO_API int varloSetGroupExpansion(int on);
 
 /* Adds the groups of the dictionary file at `path` (opened as given) to the session's groups,
