@@ -1,9 +1,11 @@
 #ifndef VARLO_API_SESSION_RECORD_H
 #define VARLO_API_SESSION_RECORD_H
 
+#include <memory>
 #include <string>
 
 #include "image/image.h"
+#include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
 
 namespace varlo {
@@ -22,6 +24,9 @@ struct SessionRecord {
   // Always a complete message; c_str() hands it out zero-terminated.
   std::string lastError = "No error";
   void *specificData = nullptr;
+  // The groups that expanded molfiles read labels with: the built-in ones and what the host
+  // loaded. Made on first use, so sessions that never expand groups never parse them.
+  std::unique_ptr<GroupDictionary> groups;
 };
 
 }  // namespace varlo
