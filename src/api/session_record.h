@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/recognition_settings.h"
 #include "image/image.h"
 #include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
@@ -27,6 +28,11 @@ struct SessionRecord {
   // The groups that expanded molfiles read labels with: the built-in ones and what the host
   // loaded. Made on first use, so sessions that never expand groups never parse them.
   std::unique_ptr<GroupDictionary> groups;
+  // The search for the best reading leaves the winner's settings in the session. It keeps what
+  // the host had chosen before and what it left, so that the next search starts from the host's
+  // choice again, not from the last page's winner, unless the host has chosen anew since.
+  RecognitionSettings::Snapshot choicesBeforeBest;
+  RecognitionSettings::Snapshot choicesAfterBest;
 };
 
 }  // namespace varlo

@@ -279,6 +279,16 @@ int varloRecognizeBest(void) {
     record.confidence = -1;
     record.diagnostics.clear();
     if (!record.image.isInit()) throw NoResultException("caused by: LogicException: Invalid image");
+    RecognitionSettings &settings = getSettings();
+    const RecognitionSettings::Snapshot chosen = settings.choices();
+    if (!record.choicesAfterBest.empty() && chosen == record.choicesAfterBest) {
+      // The host's earlier choice again, with the measurements as they stand.
+      RecognitionSettings::Snapshot restored = record.choicesBeforeBest;
+      for (const auto &entry : settings.snapshot())
+        if (chosen.count(entry.first) == 0) restored[entry.first] = entry.second;
+      settings.restore(restored);
+    }
+    record.choicesBeforeBest = settings.choices();
     ConfigurationSearch search(getRecognizer(),
                                [](const Molecule &m) { return assessReading(m).score; });
     search.setGoal(kPlausibleEnough);
@@ -290,6 +300,7 @@ int varloRecognizeBest(void) {
       if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
       throw NoResultException("%s", text.c_str());
     }
+    record.choicesAfterBest = settings.choices();
     judge(record, &search);
   });
 }
