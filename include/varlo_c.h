@@ -158,6 +158,18 @@ VARLO_API int varloGetConfidence(double *confidence);
  * the caller and is released with varloFreeMolBuffer. Fails when there is no result. */
 VARLO_API int varloGetDiagnostics(char **json, int *length);
 
+/* ---- A picture of the reading ------------------------------------------------------------ */
+
+/* Writes at `path` (created or truncated) an 8-bit RGB PNG of the session's page, faded to light
+ * grey, with the current result drawn over it where it was read: bonds in the colour of their
+ * type (single blue, double green as two lines, triple teal as three, aromatic orange and
+ * dashed, wedges red, filled or hashed, widening away from their stereo centre), atoms as
+ * magenta dots where the molfile puts them, labels as violet boxes with the text read from
+ * them. The page is the one loaded now, so load no other page between recognising and calling
+ * this. Works after varloRecognize as after varloRecognizeBest, whatever scale the winning
+ * reading ran at. Fails when there is no result or no page. */
+VARLO_API int varloSaveOverlayToFile(const char *path);
+
 #ifdef __cplusplus
 }
 #endif

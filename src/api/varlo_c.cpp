@@ -15,12 +15,15 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "image/colour_image.h"
 #include "image/image.h"
 #include "image/image_utils.h"
 #include "image/png_loader.h"
+#include "image/png_saver.h"
 #include "io/output.h"
 #include "io/scanner.h"
 #include "molecule/molfile_saver.h"
+#include "molecule/reading_overlay.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/configuration_search.h"
 #include "recognition/reading_assessment.h"
@@ -295,6 +298,20 @@ int varloGetDiagnostics(char **json, int *length) {
     requireNotNull(length, "output length pointer");
     if (record.confidence < 0) throw LogicException("No recognition result");
     *json = newText(record.diagnostics, length);
+  });
+}
+
+int varloSaveOverlayToFile(const char *path) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(path, "path");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    if (!record.image.isInit()) throw LogicException("No page loaded");
+    ColourImage picture;
+    ReadingOverlay::draw(record.image, record.molecule, picture);
+    FileOutput output(path);
+    PngSaver(output).saveImage(picture);
+    output.close();
   });
 }
 
