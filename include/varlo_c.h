@@ -114,7 +114,10 @@ VARLO_API int varloLoadPngImageFromBuffer(const unsigned char *data, int size);
 VARLO_API int varloSavePngImageToFile(const char *path);
 
 /* Recognises the session's page. The result replaces the previous one; after a failure the
- * session holds whatever the failed run had built. */
+ * session holds whatever the failed run had built. A run leaves its measurements of the drawing
+ * (bond length, letter height ...) in the session's settings, and the next run starts from
+ * them, so a page can read differently after another page: a host that wants every page read
+ * on its own gives each one a fresh session. */
 VARLO_API int varloRecognize(void);
 
 /* Writes the last result as a V3000 molfile at `path` (created or truncated). */

@@ -68,22 +68,19 @@ class ResultQueue {
   size_t _finished = 0;
 };
 
-// One worker thread: its own session, selected on this thread, for every input it takes.
+// One worker thread. Each image gets a fresh session, selected on this thread: a session keeps
+// the measurements of one run for the next, so a reused one would read an image differently
+// after another, and a batch would depend on which worker took what.
 void work(const Options &options, const Plan &plan, ResultQueue &queue) {
-  const uint64_t id = varloAllocSessionId();
-  varloSetSessionId(id);
-  std::string setUpError;
-  const bool ready = setUpSession(options, setUpError);
   size_t index;
   while (queue.take(index)) {
+    const uint64_t id = varloAllocSessionId();
+    varloSetSessionId(id);
     Reading reading;
-    if (ready)
-      reading = readImage(options, plan.inputs[index]);
-    else
-      reading.error = setUpError;
+    if (setUpSession(options, reading.error)) reading = readImage(options, plan.inputs[index]);
+    varloReleaseSessionId(id);
     queue.put(index, std::move(reading));
   }
-  varloReleaseSessionId(id);
 }
 
 // The bar on standard error, redrawn in place; only on a terminal.
