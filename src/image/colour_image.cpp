@@ -174,7 +174,8 @@ void ColourImage::fillTriangle(const Vec2d &a, const Vec2d &b, const Vec2d &c, R
 
 void ColourImage::drawBox(int x, int y, int width, int height, int thickness, Rgb colour) {
   // Widened: a box may reach past the picture, and its far edges past the int range.
-  const long long right = static_cast<long long>(x) + width, bottom = static_cast<long long>(y) + height;
+  const long long right = static_cast<long long>(x) + width,
+                  bottom = static_cast<long long>(y) + height;
   const int i0 = std::max(x, 0), j0 = std::max(y, 0);
   const int i1 = static_cast<int>(std::min<long long>(right, _width));
   const int j1 = static_cast<int>(std::min<long long>(bottom, _height));

@@ -77,8 +77,8 @@ template <typename FillRow>
 void save(Output &output, int width, int height, const FillRow &fillRow) {
   WriteState state;
   state.output = &output;
-  switch (encode(&state, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 fillRow)) {
+  switch (
+      encode(&state, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), fillRow)) {
     case EncodeResult::Ok:
       return;
     case EncodeResult::NoWriteStruct:
@@ -108,9 +108,8 @@ void PngSaver::saveImage(const ColourImage &image) {
   if (!image.isInit()) throw LogicException("uninitialized image");
   const size_t stride = 3 * static_cast<size_t>(image.getWidth());
   const unsigned char *pixels = image.rgb();
-  save(_output, image.getWidth(), image.getHeight(), [&](png_uint_32 y, png_bytep row) {
-    std::memcpy(row, pixels + y * stride, stride);
-  });
+  save(_output, image.getWidth(), image.getHeight(),
+       [&](png_uint_32 y, png_bytep row) { std::memcpy(row, pixels + y * stride, stride); });
 }
 
 }  // namespace varlo

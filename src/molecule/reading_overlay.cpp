@@ -61,8 +61,8 @@ std::string labelText(const Superatom &satom) {
   return text.empty() ? "?" : text;
 }
 
-void drawDashed(ColourImage &picture, const Vec2d &a, const Vec2d &b, double halfWidth,
-                double dash, double gap, Rgb colour) {
+void drawDashed(ColourImage &picture, const Vec2d &a, const Vec2d &b, double halfWidth, double dash,
+                double gap, Rgb colour) {
   const double length = Vec2d::distance(a, b);
   if (!(length > 0) || !(dash > 0)) {
     picture.drawLine(a, b, halfWidth, colour);
@@ -88,8 +88,7 @@ std::vector<Vec2d> ReadingOverlay::atomPositions(const Molecule &molecule) {
 
 double ReadingOverlay::bondLength(const Molecule &molecule) {
   const PagePlacement &placement = molecule.getPlacement();
-  const double length =
-      molecule.getAvgBondLength() * (placement.factorX + placement.factorY) / 2.0;
+  const double length = molecule.getAvgBondLength() * (placement.factorX + placement.factorY) / 2.0;
   if (molecule.getEdgesCount() == 0 || !std::isfinite(length) || length <= 0)
     return kDefaultBondLength;
   return length;

@@ -43,9 +43,7 @@ class ReadingOverlayTest : public SessionTest {
   }
 
   // A bond of `type` from (x, y) 40 pixels to the right, in working pixels.
-  void bond(double x, double y, BondType type) {
-    m.addBond(Vec2d(x, y), Vec2d(x + 40, y), type);
-  }
+  void bond(double x, double y, BondType type) { m.addBond(Vec2d(x, y), Vec2d(x + 40, y), type); }
 
   Image page;
   Molecule m;

@@ -42,7 +42,8 @@ bool listFolder(const std::string &folder, std::vector<std::string> &images) {
   std::vector<std::string> found;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
-    if (it->is_regular_file(ignored) && isImageName(it->path())) found.push_back(it->path().string());
+    if (it->is_regular_file(ignored) && isImageName(it->path()))
+      found.push_back(it->path().string());
   }
   if (error) return false;
   std::sort(found.begin(), found.end());
@@ -103,10 +104,10 @@ int makePlan(const Options &options, Plan &plan) {
 
   // -o names a file for one image, unless it names a folder; for several it is a folder.
   const bool outputFolder = !options.output.empty() && (plan.batch || isFolderName(options.output));
-  const bool nextToImages = plan.batch && options.output.empty() && !options.json &&
-                            options.sdf.empty();
-  plan.molfileToStdout = !plan.batch && options.output.empty() && !options.json &&
-                         options.sdf.empty();
+  const bool nextToImages =
+      plan.batch && options.output.empty() && !options.json && options.sdf.empty();
+  plan.molfileToStdout =
+      !plan.batch && options.output.empty() && !options.json && options.sdf.empty();
   for (const std::string &image : images) {
     Input input;
     input.path = image;

@@ -2,7 +2,6 @@
  * installed library, and reads one page. */
 #include <stdio.h>
 #include <string.h>
-
 #include <varlo_c.h>
 
 int main(int argc, char **argv) {
