@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -180,8 +181,16 @@ int runBatch(const Options &options, const Plan &plan) {
   ResultQueue queue(total);
   const size_t workers = std::min(static_cast<size_t>(options.jobs), total);
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < workers; i++)
-    threads.emplace_back(work, std::cref(options), std::cref(plan), std::ref(queue));
+  try {
+    for (size_t i = 0; i < workers; i++)
+      threads.emplace_back(work, std::cref(options), std::cref(plan), std::ref(queue));
+  } catch (const std::system_error &) {
+    // The system gives no more threads: the ones started share the work.
+    if (threads.empty()) {
+      std::fprintf(stderr, "varlo: cannot start a worker thread\n");
+      return kExitFailure;
+    }
+  }
 
   // The log shares standard error with the bar, which would cut through its lines.
   Progress progress(plan.batch && !options.verbose && isatty(STDERR_FILENO) == 1, total);
