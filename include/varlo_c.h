@@ -114,7 +114,10 @@ VARLO_API int varloLoadPngImageFromBuffer(const unsigned char *data, int size);
 VARLO_API int varloSavePngImageToFile(const char *path);
 
 /* Recognises the session's page. The result replaces the previous one; after a failure the
- * session holds whatever the failed run had built. */
+ * session holds whatever the failed run had built. A run leaves its measurements of the drawing
+ * (bond length, letter height ...) in the session's settings, and the next run starts from
+ * them, so a page can read differently after another page: a host that wants every page read
+ * on its own gives each one a fresh session. */
 VARLO_API int varloRecognize(void);
 
 /* Writes the last result as a V3000 molfile at `path` (created or truncated). */
@@ -183,6 +186,18 @@ VARLO_API int varloSetGroupExpansion(int on);
  * for them. A malformed file fails with the file and line in varloGetLastError and changes
  * nothing; files larger than 1 MiB are refused. */
 VARLO_API int varloLoadGroupDictionary(const char *path);
+
+/* ---- A picture of the reading ------------------------------------------------------------ */
+
+/* Writes at `path` (created or truncated) an 8-bit RGB PNG of the session's page, faded to light
+ * grey, with the current result drawn over it where it was read: bonds in the colour of their
+ * type (single blue, double green as two lines, triple teal as three, aromatic orange and
+ * dashed, wedges red, filled or hashed, widening away from their stereo centre), atoms as
+ * magenta dots where the molfile puts them, labels as violet boxes with the text read from
+ * them. The page is the one loaded now, so load no other page between recognising and calling
+ * this. Works after varloRecognize as after varloRecognizeBest, whatever scale the winning
+ * reading ran at. Fails when there is no result or no page. */
+VARLO_API int varloSaveOverlayToFile(const char *path);
 
 #ifdef __cplusplus
 }

@@ -15,13 +15,16 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "image/colour_image.h"
 #include "image/image.h"
 #include "image/image_utils.h"
 #include "image/png_loader.h"
+#include "image/png_saver.h"
 #include "io/output.h"
 #include "io/scanner.h"
 #include "molecule/group_dictionary.h"
 #include "molecule/molfile_saver.h"
+#include "molecule/reading_overlay.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/configuration_search.h"
 #include "recognition/reading_assessment.h"
@@ -347,6 +350,22 @@ int varloLoadGroupDictionary(const char *path) {
     SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
     groupsOf(record).loadFile(path);
+  });
+}
+
+// ---- A picture of the reading ----------------------------------------------------------------
+
+int varloSaveOverlayToFile(const char *path) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(path, "path");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    if (!record.image.isInit()) throw LogicException("No page loaded");
+    ColourImage picture;
+    ReadingOverlay::draw(record.image, record.molecule, picture);
+    FileOutput output(path);
+    PngSaver(output).saveImage(picture);
+    output.close();
   });
 }
 
