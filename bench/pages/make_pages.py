@@ -142,10 +142,14 @@ class Page:
                 'structures': self.structures, 'others': self.others}
 
 
-def compose_page(rng, width=1240, height=1754, text_size=20, bond_px=42, layout=None):
-    """A page of rows: drawings with captions, a paragraph, a reaction, a table. `layout`
-    lists the rows ('drawings', 'paragraph', 'reaction', 'table'); by default a random one."""
+def compose_page(rng, width=1240, height=1754, text_size=20, bond_px=42, layout=None,
+                 molecules=None):
+    """A page of rows: drawings with compound numbers, a paragraph, a reaction, a table.
+    `layout` lists the rows ('drawings', 'paragraph', 'reaction', 'table', or ('drawings', N)
+    for exactly N drawings); by default a random one. `molecules`, when given, is an iterator
+    of the SMILES to draw, in order."""
     page = Page(width, height)
+    pick = (lambda: next(molecules)) if molecules is not None else (lambda: rng.choice(MOLECULES))
     margin = 70
     y = margin
     if layout is None:
@@ -155,19 +159,21 @@ def compose_page(rng, width=1240, height=1754, text_size=20, bond_px=42, layout=
     for row in layout:
         if y > height - 2 * margin:
             break
+        count = None
+        if isinstance(row, tuple):
+            row, count = row
         if row == 'paragraph':
             y = page.paragraph(margin, y, width - 2 * margin, rng.randint(3, 6), text_size, rng) + 40
         elif row == 'table':
             y = page.table(margin, y, 4, rng.randint(2, 4), 180, int(text_size * 2), text_size - 2, rng) + 50
         elif row in ('drawings', 'reaction'):
-            count = 2 if row == 'reaction' else rng.randint(2, 3)
+            if count is None:
+                count = 2 if row == 'reaction' else rng.randint(2, 3)
             slot = (width - 2 * margin) // count
-            drawings = [draw_molecule(s, bond_px) for s in [rng.choice(MOLECULES)]]
-            del drawings
             tallest = 0
             placed = []
             for i in range(count):
-                smiles = rng.choice(MOLECULES)
+                smiles = pick()
                 drawing = draw_molecule(smiles, bond_px)
                 dw, dh = drawing.size
                 if dw > slot - 40 or y + dh > height - margin - 60:
