@@ -49,6 +49,11 @@ constexpr double kSpeckShare = 0.02;
 // A page with more ink runs than this is noise, not a document: refused rather than
 // allocating for it.
 constexpr size_t kMaxRuns = 10000000;
+// Fewer letter-like components than this do not give a median to trust; letters are then
+// taken to be at most this many strokes high, and never smaller than kMinLetterHeight pixels.
+constexpr size_t kFewLetters = 5;
+constexpr double kStrokesPerLetter = 7.0;
+constexpr double kMinLetterHeight = 5.0;
 // Pixels around the ink of a region kept in its picture: the anti-aliased edge.
 constexpr int kEdgePixels = 2;
 
@@ -199,12 +204,21 @@ void PageLayout::_measure() {
     const double w = c.width(), h = c.height();
     if (h >= 5 && h <= _height / 8.0 && w >= 0.2 * h && w <= 2.5 * h && c.ink >= 6) heights.push_back(h);
   }
-  _letterHeight = std::max(5.0, median(heights, 12.0));
   // The typical stroke: the median horizontal run, sampled evenly on large pages.
   std::vector<double> lengths;
   const size_t step = std::max<size_t>(1, _runs.size() / 200000);
   for (size_t i = 0; i < _runs.size(); i += step) lengths.push_back(_runs[i].x1 - _runs[i].x0);
   _strokeWidth = std::max(1.0, median(lengths, 2.0));
+  if (heights.size() >= kFewLetters) {
+    _letterHeight = median(heights, 0);
+  } else {
+    // With few letters the median may be a ring or a circle: the smallest candidate, and no
+    // more than letters of that stroke usually are.
+    double smallest = kStrokesPerLetter * _strokeWidth;
+    for (double h : heights) smallest = std::min(smallest, h);
+    _letterHeight = smallest;
+  }
+  _letterHeight = std::max(kMinLetterHeight, _letterHeight);
 }
 
 double PageLayout::_axisShare(int index, double band) const {
