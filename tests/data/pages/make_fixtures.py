@@ -10,7 +10,9 @@ Needs Debian's python3-rdkit, python3-pil and fonts-dejavu-core. Writes:
 - two_pages.tif: two bilevel pages in CCITT group 4, two drawings and a reaction arrow on the
   first, one drawing and a table on the second; two_pages.pdf: the same pages in a PDF, at
   150 dots per inch;
-- drawing.png and drawing.jpg: one drawing, losslessly and as a JPEG of quality 85.
+- drawing.png and drawing.jpg: one drawing, losslessly and as a JPEG of quality 85;
+- truncated.pdf: the first half of two_pages.pdf; huge_page.pdf: a PDF whose one page is
+  100000 points square, far beyond any page that may be rendered.
 
 Beside each, <name>.truth lists, one line each, every structure ("structure PAGE X Y W H
 ATOMS BONDS SMILES": its page from 1, its ink box, its heavy atoms and bonds) and every region
@@ -70,6 +72,31 @@ def main():
     single.image.save(os.path.join(HERE, 'drawing.png'), optimize=True)
     single.image.save(os.path.join(HERE, 'drawing.jpg'), quality=85)
     write_truth('drawing', truth_lines(1, single.truth()))
+
+    with open(os.path.join(HERE, 'two_pages.pdf'), 'rb') as f:
+        pdf = f.read()
+    with open(os.path.join(HERE, 'truncated.pdf'), 'wb') as f:
+        f.write(pdf[:len(pdf) // 2])
+    with open(os.path.join(HERE, 'huge_page.pdf'), 'wb') as f:
+        f.write(minimal_pdf('[0 0 100000 100000]'))
+
+
+def minimal_pdf(media_box):
+    """A one-page PDF with an empty page of the given media box, with a correct cross-reference
+    table."""
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>',
+               b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               b'<< /Type /Page /Parent 2 0 R /MediaBox ' + media_box.encode() + b' >>']
+    out = b'%PDF-1.4\n'
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    out += b''.join(b'%010d 00000 n \n' % o for o in offsets)
+    out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    return out
 
 
 if __name__ == '__main__':

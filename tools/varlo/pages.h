@@ -1,0 +1,56 @@
+// Every structure on every page of a file, for the command line's --all: image files of every
+// format the library reads, and PDF documents, whose pages are rendered here with poppler.
+#ifndef VARLO_TOOLS_VARLO_PAGES_H
+#define VARLO_TOOLS_VARLO_PAGES_H
+
+#include <functional>
+#include <string>
+
+namespace varlo_tool {
+
+// Resolutions at which PDF pages may be rendered, in dots per inch.
+constexpr int kMinDpi = 36;
+constexpr int kMaxDpi = 1200;
+constexpr int kDefaultDpi = 300;
+
+// One structure read from a page.
+struct StructureRecord {
+  std::string file;
+  int page = 0;       // from 1
+  int structure = 0;  // from 1, in the page's reading order
+  int x = 0, y = 0, width = 0, height = 0;  // its ink on the page, in pixels
+  double confidence = 0;
+  std::string molfile;      // ends with a line feed
+  std::string diagnostics;  // one JSON object
+};
+
+using StructureSink = std::function<void(const StructureRecord &)>;
+
+// Silences poppler's messages on standard error; call once, before any thread reads a PDF.
+void quietPoppler();
+
+// Reads every structure of every page of `input` ("-": the bytes of standard input) with
+// varloRecognizeAll on the calling thread's current session, whose settings, log and time
+// budget the caller has set, and passes each to `sink` in page order. PDF pages are rendered
+// at `dpi` (kMinDpi to kMaxDpi) in grey; a page that would exceed the library's pixel limit is
+// refused before it is rendered. Returns false, with the reason in `error`, when the input or
+// one of its pages cannot be read; the structures of the pages before it have been passed on.
+// A page without structures is no failure.
+bool readAllStructures(const std::string &input, int dpi, const StructureSink &sink,
+                       std::string &error);
+
+// The structure as one record of an SD file: its molfile, titled with the file, page and
+// structure number, and the data fields file, page, structure, box ("x y width height") and
+// confidence, ended by "$$$$".
+std::string sdfRecord(const StructureRecord &record);
+
+// The structure as one line of JSON: file, page, structure, box [x, y, width, height], ok (true),
+// molfile, confidence, diagnostics; ended by a line feed.
+std::string jsonLine(const StructureRecord &record);
+
+// The failure of an input as one line of JSON: file, ok (false), error.
+std::string jsonErrorLine(const std::string &file, const std::string &error);
+
+}  // namespace varlo_tool
+
+#endif
