@@ -6,15 +6,17 @@
 Each page holds several structure drawings (RDKit, Debian's python3-rdkit) among text set in
 DejaVu Sans with Pillow's FreeType renderer (Debian's python3-pil and fonts-dejavu-core):
 captions and compound numbers under the drawings, paragraphs, a table with grid lines and a
-reaction arrow with its conditions. OUT_DIR/page_NNN.png is the page (8-bit grey) and
-OUT_DIR/page_NNN.json its truth: the page size, every structure's SMILES and box (x, y, width,
-height of its ink on the page) and the boxes of the text, table and arrow, which hold no
-structure. bench/pages/score_pages.py reads a page set with the library and scores it.
+reaction arrow with its conditions. Bond lengths and type sizes vary from page to page.
+OUT_DIR/page_NNN.png is the page (8-bit grey; --format jpg or tif for a JPEG or a bilevel fax
+TIFF) and OUT_DIR/page_NNN.json its truth: the page size, every structure's SMILES and box (x,
+y, width, height of its ink on the page) and the boxes of the text, table and arrow, which hold
+no structure. bench/pages/score_pages.py reads a page set with the library and scores it.
 
 The module's compose_page() is also what tests/data/pages/make_fixtures.py builds the test
 pages with.
 """
 import argparse
+import io
 import json
 import os
 import random
@@ -62,11 +64,7 @@ def draw_molecule(smiles, bond_px):
     options.fixedBondLength = bond_px
     drawer.DrawMolecule(mol)
     drawer.FinishDrawing()
-    path = '/tmp/_varlo_page_drawing.png'
-    with open(path, 'wb') as f:
-        f.write(drawer.GetDrawingText())
-    image = Image.open(path).convert('L')
-    os.remove(path)
+    image = Image.open(io.BytesIO(drawer.GetDrawingText())).convert('L')
     box = image.point(lambda v: 255 if v < 250 else 0).getbbox()
     return image.crop(box)
 
@@ -203,13 +201,23 @@ def main():
     parser.add_argument('out')
     parser.add_argument('--pages', type=int, default=20)
     parser.add_argument('--seed', type=int, default=1)
+    parser.add_argument('--format', choices=('png', 'jpg', 'tif'), default='png',
+                        help='png: grey, lossless; jpg: quality 75, like a scan; tif: bilevel, '
+                        'CCITT group 4, like a patent page')
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     rng = random.Random(args.seed)
     for n in range(args.pages):
-        page = compose_page(rng)
+        # Drawings and text at the sizes of different documents.
+        page = compose_page(rng, text_size=rng.randint(16, 24), bond_px=rng.randint(34, 54))
         stem = os.path.join(args.out, 'page_%03d' % (n + 1))
-        page.image.save(stem + '.png')
+        if args.format == 'png':
+            page.image.save(stem + '.png')
+        elif args.format == 'jpg':
+            page.image.save(stem + '.jpg', quality=75)
+        else:
+            page.image.point(lambda v: 0 if v < 160 else 255).convert('1').save(
+                stem + '.tif', compression='group4')
         with open(stem + '.json', 'w') as f:
             json.dump(page.truth(), f, indent=1)
 

@@ -3,7 +3,8 @@
 
     /usr/bin/python3 bench/pages/score_pages.py BUILD_DIR PAGE_DIR [--time-budget S] [-v]
 
-PAGE_DIR holds pages made by bench/pages/make_pages.py (page_NNN.png with page_NNN.json).
+PAGE_DIR holds pages made by bench/pages/make_pages.py (page_NNN.png, .jpg or .tif with
+page_NNN.json).
 BUILD_DIR/bench/page_reading reads every structure of every page; each found structure is
 matched to the true structure whose box overlaps it most (intersection over union at least
 0.5), and a matched reading is exact when its molecule, taken through RDKit (Debian's
@@ -53,9 +54,10 @@ def main():
     parser.add_argument('--time-budget', default=None)
     parser.add_argument('-v', action='store_true', help='print every structure')
     args = parser.parse_args()
-    pages = sorted(glob.glob(os.path.join(args.pages, 'page_*.png')))
+    pages = sorted(p for p in glob.glob(os.path.join(args.pages, 'page_*.*'))
+                   if not p.endswith('.json'))
     if not pages:
-        sys.exit('score_pages: no page_*.png in %s' % args.pages)
+        sys.exit('score_pages: no page_* images in %s' % args.pages)
     command = [os.path.join(args.build, 'bench', 'page_reading')]
     if args.time_budget:
         command += ['--time-budget', args.time_budget]
@@ -74,7 +76,7 @@ def main():
     totals = dict(truth=0, found=0, matched=0, false_regions=0, exact=0)
     ious = []
     for page in pages:
-        truth = json.load(open(page[:-4] + '.json'))
+        truth = json.load(open(os.path.splitext(page)[0] + '.json'))
         wanted = truth['structures']
         got = found.get(page, [])
         totals['truth'] += len(wanted)

@@ -16,11 +16,14 @@ namespace {
 // components), so that the rules hold for a 150 dpi screenshot and a 600 dpi scan alike.
 // Components whose longer side is shorter than this are letters, digits, signs, wedge hashes
 // and short inner bond lines; longer ones are line work, rules, arrows or grids.
-constexpr double kLargeLetters = 2.0;
+constexpr double kLargeLetters = 3.0;
 // An atom label sits beside its bond ends, and inner lines of double bonds beside their outer
 // ones: within this much of the drawing's ink. Compound numbers and captions stand a bond
 // length or more below their drawing.
 constexpr double kLabelReach = 0.8;
+// Labels of a drawing set in a larger type than the page's text stand off their bonds in
+// proportion: within this share of their own height.
+constexpr double kLabelOwnReach = 0.6;
 // Letters of one label (a subscript, the H under an N, a charge) are closer than this.
 constexpr double kLetterReach = 0.5;
 // Pieces of line work this close belong to one drawing: a ring circle inside its ring, a
@@ -39,6 +42,10 @@ constexpr double kLongestBond = 7.0;
 constexpr double kStraightShare = 0.6;
 constexpr double kGridShare = 0.6;
 constexpr double kGridRunFraction = 0.6;
+// A grid is a table or a frame: at least this wide and high. Smaller components with long
+// straight runs are letters of a larger type than the page's text (N, H, the E of Et).
+constexpr double kGridWidth = 4.0;
+constexpr double kGridHeight = 2.0;
 // Line work covers little of its box; filled shapes (logos, photographs, bars) much.
 constexpr double kDenseShare = 0.45;
 // Large, similar letters side by side (a heading) are text even though each is large.
@@ -288,7 +295,8 @@ void PageLayout::_classify() {
       c.shape = Shape::Straight;
     } else if (static_cast<double>(c.ink) > kDenseShare * c.width() * c.height()) {
       c.shape = Shape::Dense;
-    } else if (_longRunShare(static_cast<int>(i), kGridRunFraction) >= kGridShare) {
+    } else if (c.width() >= kGridWidth * h && c.height() >= kGridHeight * h &&
+               _longRunShare(static_cast<int>(i), kGridRunFraction) >= kGridShare) {
       c.shape = Shape::Grid;
     } else {
       c.shape = Shape::LineWork;
@@ -370,6 +378,8 @@ void PageLayout::_cluster() {
   const int labelReach = static_cast<int>(std::ceil(kLabelReach * h));
   const int letterReach = static_cast<int>(std::ceil(kLetterReach * h));
   const int lineReach = static_cast<int>(std::ceil(kLineReach * h));
+  auto ownReach = [](const Component &c) { return static_cast<int>(std::ceil(kLabelOwnReach * c.height())); };
+  const int largestOwnReach = static_cast<int>(std::ceil(kLabelOwnReach * kLargeLetters * h));
   for (int seed = 0; seed < n; seed++) {
     if (_components[static_cast<size_t>(seed)].shape != Shape::LineWork || clusterOf[static_cast<size_t>(seed)] >= 0)
       continue;
@@ -380,19 +390,24 @@ void PageLayout::_cluster() {
       const int m = queue[q];
       const Component &a = _components[static_cast<size_t>(m)];
       const bool aLine = isLine(a);
-      const int reach = std::max(labelReach, lineReach);
+      // Far enough for every test below: a small component is less than kLargeLetters high.
+      const int reach = std::max({labelReach, lineReach, aLine ? largestOwnReach : ownReach(a)});
       for (int j : grid.near(a.x0 - reach, a.y0 - reach, a.x1 + reach, a.y1 + reach)) {
         if (j == m) continue;
         const Component &b = _components[static_cast<size_t>(j)];
-        const bool bLine = isLine(b);
+        // A straight line of any length within the box of line work is an inner line of a
+        // double bond there, however long the bonds are drawn against the page's type.
+        const bool bLine = isLine(b) || (b.shape == Shape::Straight && a.shape == Shape::LineWork &&
+                                         b.x0 >= a.x0 - lineReach && b.y0 >= a.y0 - lineReach &&
+                                         b.x1 <= a.x1 + lineReach && b.y1 <= a.y1 + lineReach);
         if (!bLine && (b.shape != Shape::Small || inTextLine(j))) continue;
         bool near;
         if (aLine && bLine)
           near = _inkNear(m, j, lineReach);
         else if (aLine)
-          near = _inkNear(m, b.x0, b.y0, b.x1, b.y1, labelReach);
+          near = _inkNear(m, b.x0, b.y0, b.x1, b.y1, std::max(labelReach, ownReach(b)));
         else if (bLine)
-          near = _inkNear(j, a.x0, a.y0, a.x1, a.y1, labelReach);
+          near = _inkNear(j, a.x0, a.y0, a.x1, a.y1, std::max(labelReach, ownReach(a)));
         else
           near = b.x0 < a.x1 + letterReach && a.x0 < b.x1 + letterReach && b.y0 < a.y1 + letterReach &&
                  a.y0 < b.y1 + letterReach;

@@ -97,59 +97,16 @@ bool readPage(const std::string &file, int page, const StructureSink &sink, std:
 
 bool readPdf(const std::string &file, const std::vector<char> &bytes, int dpi,
              const StructureSink &sink, std::string &error) {
-  std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!document) {
-    error = file + ": not a PDF document poppler can read";
-    return false;
-  }
-  if (document->is_locked()) {
-    error = file + ": the PDF document is encrypted";
-    return false;
-  }
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_gray8);
-  renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                            poppler::page_renderer::text_antialiasing);
-  const int pages = document->pages();
-  for (int i = 0; i < pages; i++) {
-    char where[96];
-    std::snprintf(where, sizeof where, "%s, page %d", file.c_str(), i + 1);
-    std::unique_ptr<poppler::page> page(document->create_page(i));
-    if (!page) {
-      error = std::string(where) + ": poppler cannot open the page";
-      return false;
-    }
-    const poppler::rectf box = page->page_rect();
-    const double width = std::ceil(box.width() / kPointsPerInch * dpi);
-    const double height = std::ceil(box.height() / kPointsPerInch * dpi);
-    if (!(width >= 1 && height >= 1 && width * height <= kMaxPagePixels)) {
-      char text[256];
-      std::snprintf(text, sizeof text,
-                    "%s: at %d dpi the page would be %.0f x %.0f pixels, beyond the limit of %.0f",
-                    where, dpi, width, height, kMaxPagePixels);
-      error = text;
-      return false;
-    }
-    const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
-    if (!image.is_valid() || image.format() != poppler::image::format_gray8 || image.width() <= 0 ||
-        image.height() <= 0) {
-      error = std::string(where) + ": poppler cannot render the page";
-      return false;
-    }
-    // Rows of the rendered page may be padded: copied into one grey buffer without gaps.
-    const int w = image.width(), h = image.height(), stride = image.bytes_per_row();
-    std::vector<unsigned char> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; y++)
-      std::memcpy(grey.data() + static_cast<size_t>(y) * w, image.const_data() + static_cast<size_t>(y) * stride,
-                  static_cast<size_t>(w));
-    if (!varloLoadGreyscaleRawImage(grey.data(), w, h)) {
-      error = lastError(where);
-      return false;
-    }
-    if (!readPage(file, i + 1, sink, error)) return false;
-  }
-  return true;
+  return renderPdfPages(
+      bytes, file, dpi,
+      [&](int page, const std::vector<unsigned char> &grey, int width, int height) {
+        if (!varloLoadGreyscaleRawImage(grey.data(), width, height)) {
+          error = lastError(file + ", page " + std::to_string(page));
+          return false;
+        }
+        return readPage(file, page, sink, error);
+      },
+      error);
 }
 
 // Pages of an image file or buffer, as many as the library finds in it.
@@ -190,6 +147,73 @@ void appendJsonString(std::string &out, const std::string &text) {
 }
 
 }  // namespace
+
+bool renderPdfPages(const std::vector<char> &bytes, const std::string &name, int dpi,
+                    const PageSink &sink, std::string &error) {
+  if (dpi < kMinDpi || dpi > kMaxDpi) {
+    error = "resolution must be from " + std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) + " dpi";
+    return false;
+  }
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+    error = name + ": the PDF document is too large";
+    return false;
+  }
+  std::unique_ptr<poppler::document> document(
+      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+  if (!document) {
+    error = name + ": not a PDF document poppler can read";
+    return false;
+  }
+  if (document->is_locked()) {
+    error = name + ": the PDF document is encrypted";
+    return false;
+  }
+  poppler::page_renderer renderer;
+  renderer.set_image_format(poppler::image::format_gray8);
+  renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                            poppler::page_renderer::text_antialiasing);
+  const int pages = document->pages();
+  for (int i = 0; i < pages; i++) {
+    char where[96];
+    std::snprintf(where, sizeof where, "%s, page %d", name.c_str(), i + 1);
+    std::unique_ptr<poppler::page> page(document->create_page(i));
+    if (!page) {
+      error = std::string(where) + ": poppler cannot open the page";
+      return false;
+    }
+    const poppler::rectf box = page->page_rect();
+    const double width = std::ceil(box.width() / kPointsPerInch * dpi);
+    const double height = std::ceil(box.height() / kPointsPerInch * dpi);
+    if (!(width >= 1 && height >= 1 && width * height <= kMaxPagePixels)) {
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "%s: at %d dpi the page would be %.0f x %.0f pixels, beyond the limit of %.0f",
+                    where, dpi, width, height, kMaxPagePixels);
+      error = text;
+      return false;
+    }
+    const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
+    // A rotated page comes out turned, with the same number of pixels.
+    if (!image.is_valid() || image.format() != poppler::image::format_gray8 || image.width() <= 0 ||
+        image.height() <= 0 ||
+        static_cast<double>(image.width()) * image.height() > kMaxPagePixels + width + height + 1) {
+      error = std::string(where) + ": poppler cannot render the page";
+      return false;
+    }
+    // Rows of the rendered page may be padded: copied into one grey buffer without gaps.
+    const int w = image.width(), h = image.height(), stride = image.bytes_per_row();
+    if (stride < w) {
+      error = std::string(where) + ": poppler rendered rows shorter than the page";
+      return false;
+    }
+    std::vector<unsigned char> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; y++)
+      std::memcpy(grey.data() + static_cast<size_t>(y) * w,
+                  image.const_data() + static_cast<size_t>(y) * stride, static_cast<size_t>(w));
+    if (!sink(i + 1, grey, w, h)) return false;
+  }
+  return true;
+}
 
 void quietPoppler() { poppler::set_debug_error_function(&ignore, nullptr); }
 

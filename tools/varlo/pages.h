@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace varlo_tool {
 
@@ -38,6 +39,18 @@ void quietPoppler();
 // A page without structures is no failure.
 bool readAllStructures(const std::string &input, int dpi, const StructureSink &sink,
                        std::string &error);
+
+// A rendered PDF page: its number from 1 and its grey pixels, row by row, 0 ink; returning
+// false stops the rendering.
+using PageSink =
+    std::function<bool(int page, const std::vector<unsigned char> &grey, int width, int height)>;
+
+// Renders every page of the PDF document held in `bytes` at `dpi` (kMinDpi to kMaxDpi) in 8-bit
+// grey and hands it to `sink`. A page larger than the library's pixel limit at that resolution
+// is refused before poppler allocates it. Returns false, with the reason (starting with `name`)
+// in `error`, on the first page that cannot be rendered or when `sink` returns false.
+bool renderPdfPages(const std::vector<char> &bytes, const std::string &name, int dpi,
+                    const PageSink &sink, std::string &error);
 
 // The structure as one record of an SD file: its molfile, titled with the file, page and
 // structure number, and the data fields file, page, structure, box ("x y width height") and
