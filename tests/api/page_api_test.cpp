@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/recognition_settings.h"
@@ -253,4 +254,26 @@ TEST_F(PageReading, ABrokenFileFailsWithItsReasonAndKeepsThePage) {
   EXPECT_EQ(varloLoadImageFromBuffer(&byte, -1, 0), 0);
   EXPECT_EQ(varloLoadImageFromBuffer(nullptr, 1, 0), 0);
   EXPECT_EQ(varloLoadImageFromFile(nullptr, 0), 0);
+}
+
+// Sessions on several threads read pages of every format at once (run under ThreadSanitizer):
+// the decoders keep their state, error handlers included, per load.
+TEST(PageReadingThreads, SessionsReadPagesOfEveryFormatAtOnce) {
+  const char *files[] = {"two_pages.tif", "drawing.jpg", "three_drawings.png", "two_pages.tif"};
+  const int expected[] = {1, 1, 3, 2};
+  std::vector<std::thread> threads;
+  std::vector<int> found(4, -1);
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] {
+      const uint64_t id = varloAllocSessionId();
+      varloSetSessionId(id);
+      varloDisableLog();
+      // Thread 0 reads the TIFF's second page while thread 3 reads its first.
+      const int page = t == 0 ? 1 : 0;
+      if (varloLoadImageFromFile(pages(files[t]).c_str(), page) && varloRecognizeAll())
+        varloGetStructureCount(&found[static_cast<size_t>(t)]);
+      varloReleaseSessionId(id);
+    });
+  for (std::thread &thread : threads) thread.join();
+  for (int t = 0; t < 4; t++) EXPECT_EQ(found[static_cast<size_t>(t)], expected[t]) << files[t];
 }
