@@ -167,6 +167,7 @@ DecodeResult decode(JpegState &state, jpeg_decompress_struct &cinfo, Image &imag
       return DecodeResult::Unsupported;
   }
   jpeg_start_decompress(&cinfo);
+  if (cinfo.output_width != width || cinfo.output_height != height) return DecodeResult::BadSize;
   image.init(static_cast<int>(width), static_cast<int>(height));
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                               width * static_cast<JDIMENSION>(cinfo.output_components), 1);

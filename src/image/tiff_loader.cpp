@@ -38,6 +38,8 @@ struct TiffLoader::State {
   char error[512] = {};
   // Set by a warning that means the pixels of the page are wrong (see onWarning).
   bool damaged = false;
+  // The number of pages, once counted.
+  int pages = 0;
 
   void resetError() {
     error[0] = '\0';
@@ -289,8 +291,12 @@ TiffLoader::~TiffLoader() {
 }
 
 int TiffLoader::pageCount() {
-  const tdir_t count = TIFFNumberOfDirectories(_state->tiff);
-  return count < 1 ? 1 : static_cast<int>(std::min<tdir_t>(count, INT32_MAX));
+  // Counting walks the chain of directories: once per file.
+  if (_state->pages == 0) {
+    const tdir_t count = TIFFNumberOfDirectories(_state->tiff);
+    _state->pages = count < 1 ? 1 : static_cast<int>(std::min<tdir_t>(count, INT32_MAX));
+  }
+  return _state->pages;
 }
 
 void TiffLoader::loadPage(int page, Image &image) {
