@@ -192,7 +192,14 @@ def compose_page(rng, width=1240, height=1754, text_size=20, bond_px=42, layout=
                 mid = y + tallest // 2
                 page.arrow(left[0] + left[2] + 30, right[0] - 30, mid, rng.choice(['NaOH, EtOH', 'H2, Pd/C', 'reflux, 2 h']),
                            text_size - 4)
-            y += tallest + int(bond_px * 0.9) + text_size + 50
+            y += tallest + int(bond_px * 0.9) + text_size
+            if row == 'reaction':
+                # The scheme's caption, a line of text under its compound numbers.
+                caption = 'Scheme %d. Preparation of compound %d from %d under the conditions shown.' % (
+                    rng.randint(1, 9), number - 1, number - 2)
+                page.text((margin, y + 16), caption, text_size, 'caption')
+                y += text_size + 16
+            y += 50
     return page
 
 
