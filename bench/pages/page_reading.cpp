@@ -66,10 +66,11 @@ int main(int argc, char **argv) {
         varloGetStructureBox(&x, &y, &w, &h);
         varloGetConfidence(&confidence);
         if (!varloSaveMolToBuffer(&molfile, &length)) continue;
-        std::printf("{\"file\":%s,\"page\":%d,\"index\":%d,\"box\":[%d,%d,%d,%d],"
-                    "\"confidence\":%.4f,\"molfile\":%s}\n",
-                    jsonString(argv[f]).c_str(), page + 1, i, x, y, w, h, confidence,
-                    jsonString(molfile).c_str());
+        std::printf(
+            "{\"file\":%s,\"page\":%d,\"index\":%d,\"box\":[%d,%d,%d,%d],"
+            "\"confidence\":%.4f,\"molfile\":%s}\n",
+            jsonString(argv[f]).c_str(), page + 1, i, x, y, w, h, confidence,
+            jsonString(molfile).c_str());
         varloFreeMolBuffer(molfile);
       }
       const double seconds =

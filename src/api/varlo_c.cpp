@@ -53,7 +53,8 @@ char *newText(const std::string &text, int *length) {
 
 // The confidence of a reading and its diagnostics as JSON; `search` names the ways tried when
 // the reading came from the search for the best one.
-std::pair<double, std::string> judgement(const Molecule &molecule, const ConfigurationSearch *search) {
+std::pair<double, std::string> judgement(const Molecule &molecule,
+                                         const ConfigurationSearch *search) {
   const ReadingAssessment assessment = assessReading(molecule);
   char number[64];
   std::string json = "{\"confidence\":";
@@ -122,7 +123,6 @@ void selectStructure(SessionRecord &record, int index) {
   record.confidence = chosen.confidence;
   record.diagnostics = chosen.diagnostics;
 }
-
 
 }  // namespace
 

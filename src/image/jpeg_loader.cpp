@@ -8,8 +8,8 @@
 #include <memory>
 
 // jpeglib.h needs the standard types declared before it.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "core/exception.h"
 #include "image/grey_conversion.h"
@@ -148,8 +148,7 @@ DecodeResult decode(JpegState &state, jpeg_decompress_struct &cinfo, Image &imag
   jpeg_read_header(&cinfo, TRUE);
   width = cinfo.image_width;
   height = cinfo.image_height;
-  if (width == 0 || height == 0 ||
-      static_cast<long long>(width) * height > Image::kMaxPixels)
+  if (width == 0 || height == 0 || static_cast<long long>(width) * height > Image::kMaxPixels)
     return DecodeResult::BadSize;
   bool cmyk = false;
   switch (cinfo.jpeg_color_space) {
@@ -169,8 +168,9 @@ DecodeResult decode(JpegState &state, jpeg_decompress_struct &cinfo, Image &imag
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_width != width || cinfo.output_height != height) return DecodeResult::BadSize;
   image.init(static_cast<int>(width), static_cast<int>(height));
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              width * static_cast<JDIMENSION>(cinfo.output_components), 1);
+  JSAMPARRAY row =
+      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                 width * static_cast<JDIMENSION>(cinfo.output_components), 1);
   const bool inverted = cinfo.saw_Adobe_marker != 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION y = cinfo.output_scanline;
@@ -233,9 +233,9 @@ void JpegLoader::loadImage(Image &image) {
   image.clear();
   switch (result) {
     case DecodeResult::BadSize:
-      throw IOException("JPEG image of %lu x %lu pixels is empty or larger than the limit of %lld pixels",
-                        static_cast<unsigned long>(width), static_cast<unsigned long>(height),
-                        Image::kMaxPixels);
+      throw IOException(
+          "JPEG image of %lu x %lu pixels is empty or larger than the limit of %lld pixels",
+          static_cast<unsigned long>(width), static_cast<unsigned long>(height), Image::kMaxPixels);
     case DecodeResult::Unsupported:
       throw IOException("JPEG colour space %d is not supported", colourSpace);
     default:

@@ -40,8 +40,8 @@ class Reader {
     while (count > 0) {
       if (_pos == _end && !_fill()) throw IOException("PNM data ends early");
       const size_t n = std::min(count, _end - _pos);
-      std::copy(_buffer.begin() + static_cast<long>(_pos), _buffer.begin() + static_cast<long>(_pos + n),
-                target);
+      std::copy(_buffer.begin() + static_cast<long>(_pos),
+                _buffer.begin() + static_cast<long>(_pos + n), target);
       _pos += n;
       target += n;
       count -= n;
@@ -112,9 +112,11 @@ void PnmLoader::loadImage(Image &image) {
   const unsigned width = in.number("width", kMaxHeaderNumber);
   const unsigned height = in.number("height", kMaxHeaderNumber);
   if (width == 0 || height == 0 ||
-      static_cast<unsigned long long>(width) * height > static_cast<unsigned long long>(Image::kMaxPixels))
-    throw IOException("PNM image of %u x %u pixels is empty or larger than the limit of %lld pixels",
-                      width, height, Image::kMaxPixels);
+      static_cast<unsigned long long>(width) * height >
+          static_cast<unsigned long long>(Image::kMaxPixels))
+    throw IOException(
+        "PNM image of %u x %u pixels is empty or larger than the limit of %lld pixels", width,
+        height, Image::kMaxPixels);
   const bool bitmap = kind == 1 || kind == 4;
   const bool colour = kind == 3 || kind == 6;
   const bool plain = kind <= 3;
@@ -123,7 +125,8 @@ void PnmLoader::loadImage(Image &image) {
   // Exactly one white-space byte separates a raw header from its raster.
   if (!plain) {
     const int c = in.next();
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') throw IOException("PNM header does not end");
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+      throw IOException("PNM header does not end");
   }
 
   Image decoded;
@@ -163,7 +166,7 @@ void PnmLoader::loadImage(Image &image) {
         }
       }
       target[x] = colour ? lumaOf(scaled(samples[0], maxValue), scaled(samples[1], maxValue),
-                                scaled(samples[2], maxValue))
+                                  scaled(samples[2], maxValue))
                          : scaled(samples[0], maxValue);
     }
   }

@@ -67,7 +67,9 @@ struct TiffLoader::State {
   static toff_t seek(thandle_t handle, toff_t offset, int whence) {
     Scanner &scanner = *of(handle)->scanner;
     try {
-      long long base = whence == SEEK_CUR ? scanner.tell() : whence == SEEK_END ? scanner.length() : 0;
+      long long base = whence == SEEK_CUR   ? scanner.tell()
+                       : whence == SEEK_END ? scanner.length()
+                                            : 0;
       // libtiff passes a signed offset through its unsigned type for SEEK_CUR and SEEK_END.
       const long long target = base + static_cast<long long>(static_cast<int64_t>(offset));
       if (target < 0 || target > scanner.length()) return static_cast<toff_t>(-1);
@@ -106,7 +108,8 @@ struct TiffLoader::State {
     State *state = static_cast<State *>(user);
     char text[256];
     std::vsnprintf(text, sizeof text, format, args);
-    if (std::strstr(text, "Premature EOF") != nullptr || std::strstr(text, "Premature EOL") != nullptr ||
+    if (std::strstr(text, "Premature EOF") != nullptr ||
+        std::strstr(text, "Premature EOL") != nullptr ||
         std::strstr(text, "Line length mismatch") != nullptr) {
       if (!state->damaged && state->error[0] == '\0')
         std::snprintf(state->error, sizeof state->error, "%s: %s", module ? module : "TIFF", text);
@@ -159,7 +162,8 @@ bool readsPlainly(TIFF *tiff, const Layout &l) {
   if (TIFFIsTiled(tiff)) {
     uint32_t tileWidth = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-    if (tileWidth == 0 || (static_cast<unsigned long long>(tileWidth) * l.samplesPerPixel * b) % 8 != 0)
+    if (tileWidth == 0 ||
+        (static_cast<unsigned long long>(tileWidth) * l.samplesPerPixel * b) % 8 != 0)
       return false;
   }
   switch (l.photometric) {
@@ -200,7 +204,8 @@ void readPalette(TIFF *tiff, int bits, int page, unsigned char (&palette)[256][3
 // tiles one by one into a band of full rows.
 void TiffLoader::State::readPlainly(TIFF *tiff, const Layout &l, int page, Image &decoded) {
   const int bits = l.bitsPerSample;
-  const unsigned long long rowBits = static_cast<unsigned long long>(l.width) * l.samplesPerPixel * bits;
+  const unsigned long long rowBits =
+      static_cast<unsigned long long>(l.width) * l.samplesPerPixel * bits;
   const size_t rowBytes = static_cast<size_t>((rowBits + 7) / 8);
   unsigned char palette[256][3] = {};
   if (l.photometric == PHOTOMETRIC_PALETTE) readPalette(tiff, bits, page, palette);
@@ -248,7 +253,8 @@ void TiffLoader::State::readPlainly(TIFF *tiff, const Layout &l, int page, Image
   const tmsize_t tileBytes = TIFFTileSize(tiff);
   const tmsize_t tileRowBytes = TIFFTileRowSize(tiff);
   if (tileHeight == 0 || tileBytes <= 0 || tileBytes > kMaxLibtiffBlock || tileRowBytes <= 0 ||
-      static_cast<unsigned long long>(tileRowBytes) * tileHeight > static_cast<unsigned long long>(tileBytes))
+      static_cast<unsigned long long>(tileRowBytes) * tileHeight >
+          static_cast<unsigned long long>(tileBytes))
     throw IOException("TIFF page %d: bad tile size: %s", page, reason());
   const uint32_t bandRows = std::min(tileHeight, l.height);
   std::vector<unsigned char> tile(static_cast<size_t>(tileBytes));
@@ -258,14 +264,17 @@ void TiffLoader::State::readPlainly(TIFF *tiff, const Layout &l, int page, Image
     const uint32_t rows = std::min(tileHeight, l.height - top);
     for (uint32_t left = 0; left < l.width; left += tileWidth) {
       check(TIFFReadTile(tiff, tile.data(), left, top, 0, 0) >= 0, top);
-      const size_t offset = static_cast<size_t>(static_cast<unsigned long long>(left) * l.samplesPerPixel * bits / 8);
+      const size_t offset =
+          static_cast<size_t>(static_cast<unsigned long long>(left) * l.samplesPerPixel * bits / 8);
       const size_t count = std::min(static_cast<size_t>(tileRowBytes), rowBytes - offset);
       for (uint32_t r = 0; r < rows; r++)
-        std::memcpy(band.data() + r * rowBytes + offset, tile.data() + r * static_cast<size_t>(tileRowBytes), count);
+        std::memcpy(band.data() + r * rowBytes + offset,
+                    tile.data() + r * static_cast<size_t>(tileRowBytes), count);
       if (tileWidth >= l.width - left) break;
     }
     for (uint32_t r = 0; r < rows; r++)
-      convert(band.data() + r * rowBytes, decoded.pixels() + static_cast<size_t>(top + r) * l.width);
+      convert(band.data() + r * rowBytes,
+              decoded.pixels() + static_cast<size_t>(top + r) * l.width);
     if (tileHeight >= l.height - top) break;
   }
 }
@@ -279,9 +288,9 @@ TiffLoader::TiffLoader(Scanner &scanner) : _state(new State()) {
   TIFFOpenOptionsSetErrorHandlerExtR(options, &State::onError, _state.get());
   TIFFOpenOptionsSetWarningHandlerExtR(options, &State::onWarning, _state.get());
   // "m": no memory mapping, every byte comes through the scanner.
-  _state->tiff = TIFFClientOpenExt("TIFF", "rm", _state.get(), &State::read, &State::write,
-                                   &State::seek, &State::close, &State::size, &State::map,
-                                   &State::unmap, options);
+  _state->tiff =
+      TIFFClientOpenExt("TIFF", "rm", _state.get(), &State::read, &State::write, &State::seek,
+                        &State::close, &State::size, &State::map, &State::unmap, options);
   TIFFOpenOptionsFree(options);
   if (_state->tiff == nullptr) throw IOException("TIFF: %s", _state->reason());
 }
@@ -312,9 +321,10 @@ void TiffLoader::loadPage(int page, Image &image) {
   const Layout l = readLayout(tiff);
   if (l.width == 0 || l.height == 0 ||
       static_cast<long long>(l.width) * l.height > Image::kMaxPixels)
-    throw IOException("TIFF page %d of %lu x %lu pixels is empty or larger than the limit of %lld pixels",
-                      page, static_cast<unsigned long>(l.width),
-                      static_cast<unsigned long>(l.height), Image::kMaxPixels);
+    throw IOException(
+        "TIFF page %d of %lu x %lu pixels is empty or larger than the limit of %lld pixels", page,
+        static_cast<unsigned long>(l.width), static_cast<unsigned long>(l.height),
+        Image::kMaxPixels);
   const int width = static_cast<int>(l.width), height = static_cast<int>(l.height);
 
   Image decoded;
@@ -332,7 +342,8 @@ void TiffLoader::loadPage(int page, Image &image) {
     for (size_t i = 0; i < raster.size(); i++) {
       const uint32_t p = raster[i];
       // Colours come premultiplied by their alpha: over white paper, the rest is white.
-      const int grey = lumaOf(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)) + 255 - static_cast<int>(TIFFGetA(p));
+      const int grey =
+          lumaOf(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)) + 255 - static_cast<int>(TIFFGetA(p));
       decoded[static_cast<int>(i)] = static_cast<unsigned char>(std::min(255, grey));
     }
   }

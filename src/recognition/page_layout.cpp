@@ -81,7 +81,8 @@ int inkThreshold(const Image &page) {
     const double weightAbove = static_cast<double>(n) - weightBelow;
     if (weightBelow == 0 || weightAbove == 0) continue;
     const double meanBelow = below / weightBelow, meanAbove = (total - below) / weightAbove;
-    const double between = weightBelow * weightAbove * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+    const double between =
+        weightBelow * weightAbove * (meanBelow - meanAbove) * (meanBelow - meanAbove);
     if (between > best) {
       best = between;
       threshold = t + 1;
@@ -92,7 +93,8 @@ int inkThreshold(const Image &page) {
 
 double median(std::vector<double> values, double fallback) {
   if (values.empty()) return fallback;
-  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                   values.end());
   return values[values.size() / 2];
 }
 
@@ -100,7 +102,9 @@ double median(std::vector<double> values, double fallback) {
 class BoxGrid {
  public:
   BoxGrid(int width, int height, int cell)
-      : _cell(std::max(1, cell)), _columns(width / _cell + 1), _rows(height / _cell + 1),
+      : _cell(std::max(1, cell)),
+        _columns(width / _cell + 1),
+        _rows(height / _cell + 1),
         _cells(static_cast<size_t>(_columns) * static_cast<size_t>(_rows)) {}
 
   void add(int id, int x0, int y0, int x1, int y1) {
@@ -110,7 +114,8 @@ class BoxGrid {
   // Every id whose cells meet the box, each once, in ascending order.
   std::vector<int> near(int x0, int y0, int x1, int y1) {
     std::vector<int> ids;
-    forCells(x0, y0, x1, y1, [&](std::vector<int> &cell) { ids.insert(ids.end(), cell.begin(), cell.end()); });
+    forCells(x0, y0, x1, y1,
+             [&](std::vector<int> &cell) { ids.insert(ids.end(), cell.begin(), cell.end()); });
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
@@ -160,12 +165,14 @@ void PageLayout::_label(const Image &page) {
       const int x0 = x;
       while (x < _width && row[x] < _threshold) x++;
       if (runs.size() >= kMaxRuns)
-        throw LogicException("Page holds more than %zu runs of ink: noise, not a document", kMaxRuns);
+        throw LogicException("Page holds more than %zu runs of ink: noise, not a document",
+                             kMaxRuns);
       runs.push_back({y, x0, x});
       const int id = sets.add();
       // Eight-connected with the runs of the row above that touch it, corners included.
       while (p < previousEnd && runs[p].x1 < x0) p++;
-      for (size_t q = p; q < previousEnd && runs[q].x0 <= x; q++) sets.join(static_cast<int>(q), id);
+      for (size_t q = p; q < previousEnd && runs[q].x0 <= x; q++)
+        sets.join(static_cast<int>(q), id);
     }
     previousStart = rowStart;
     previousEnd = runs.size();
@@ -209,7 +216,8 @@ void PageLayout::_measure() {
   std::vector<double> heights;
   for (const Component &c : _components) {
     const double w = c.width(), h = c.height();
-    if (h >= 5 && h <= _height / 8.0 && w >= 0.2 * h && w <= 2.5 * h && c.ink >= 6) heights.push_back(h);
+    if (h >= 5 && h <= _height / 8.0 && w >= 0.2 * h && w <= 2.5 * h && c.ink >= 6)
+      heights.push_back(h);
   }
   // The typical stroke: the median horizontal run, sampled evenly on large pages.
   std::vector<double> lengths;
@@ -263,8 +271,9 @@ double PageLayout::_longRunShare(int index, double fraction) const {
   for (int r = c.firstRun; r < c.firstRun + c.runCount; r++) {
     const Run &run = _runs[static_cast<size_t>(r)];
     if (run.x1 - run.x0 >= fraction * w) inLong += run.x1 - run.x0;
-    std::fill_n(bits.begin() + static_cast<long>(static_cast<size_t>(run.y - c.y0) * w + (run.x0 - c.x0)),
-                run.x1 - run.x0, 1);
+    std::fill_n(
+        bits.begin() + static_cast<long>(static_cast<size_t>(run.y - c.y0) * w + (run.x0 - c.x0)),
+        run.x1 - run.x0, 1);
   }
   for (int x = 0; x < w; x++) {
     int length = 0;
@@ -321,7 +330,8 @@ bool PageLayout::_inkNear(int index, int x0, int y0, int x1, int y1, int reach) 
 
 bool PageLayout::_inkNear(int a, int b, int reach) const {
   // The runs of the smaller one against the other's.
-  if (_components[static_cast<size_t>(a)].runCount > _components[static_cast<size_t>(b)].runCount) std::swap(a, b);
+  if (_components[static_cast<size_t>(a)].runCount > _components[static_cast<size_t>(b)].runCount)
+    std::swap(a, b);
   const Component &c = _components[static_cast<size_t>(a)];
   for (int r = c.firstRun; r < c.firstRun + c.runCount; r++) {
     const Run &run = _runs[static_cast<size_t>(r)];
@@ -350,11 +360,13 @@ void PageLayout::_cluster() {
       const Component &b = _components[static_cast<size_t>(j)];
       if (j == i || b.shape != Shape::Small || b.x0 < a.x0) continue;
       const int overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-      if (overlap >= 0.4 * std::min(a.height(), b.height()) && b.x0 - a.x1 <= wordGap) lines.join(i, j);
+      if (overlap >= 0.4 * std::min(a.height(), b.height()) && b.x0 - a.x1 <= wordGap)
+        lines.join(i, j);
     }
   }
   std::vector<int> lineLetters(static_cast<size_t>(n), 0);
-  std::vector<int> lineX0(static_cast<size_t>(n), INT32_MAX), lineX1(static_cast<size_t>(n), INT32_MIN);
+  std::vector<int> lineX0(static_cast<size_t>(n), INT32_MAX),
+      lineX1(static_cast<size_t>(n), INT32_MIN);
   for (int i = 0; i < n; i++) {
     const Component &c = _components[static_cast<size_t>(i)];
     if (c.shape != Shape::Small) continue;
@@ -369,7 +381,8 @@ void PageLayout::_cluster() {
            lineX1[static_cast<size_t>(root)] - lineX0[static_cast<size_t>(root)] >= kTextWidth * h;
   };
   auto isLine = [&](const Component &c) {
-    return c.shape == Shape::LineWork || (c.shape == Shape::Straight && c.length <= kLongestBond * h);
+    return c.shape == Shape::LineWork ||
+           (c.shape == Shape::Straight && c.length <= kLongestBond * h);
   };
 
   // Each drawing grows from its line work through everything within reach.
@@ -378,10 +391,13 @@ void PageLayout::_cluster() {
   const int labelReach = static_cast<int>(std::ceil(kLabelReach * h));
   const int letterReach = static_cast<int>(std::ceil(kLetterReach * h));
   const int lineReach = static_cast<int>(std::ceil(kLineReach * h));
-  auto ownReach = [](const Component &c) { return static_cast<int>(std::ceil(kLabelOwnReach * c.height())); };
+  auto ownReach = [](const Component &c) {
+    return static_cast<int>(std::ceil(kLabelOwnReach * c.height()));
+  };
   const int largestOwnReach = static_cast<int>(std::ceil(kLabelOwnReach * kLargeLetters * h));
   for (int seed = 0; seed < n; seed++) {
-    if (_components[static_cast<size_t>(seed)].shape != Shape::LineWork || clusterOf[static_cast<size_t>(seed)] >= 0)
+    if (_components[static_cast<size_t>(seed)].shape != Shape::LineWork ||
+        clusterOf[static_cast<size_t>(seed)] >= 0)
       continue;
     const int id = clusters.add();
     clusterOf[static_cast<size_t>(seed)] = id;
@@ -409,8 +425,8 @@ void PageLayout::_cluster() {
         else if (bLine)
           near = _inkNear(j, a.x0, a.y0, a.x1, a.y1, std::max(labelReach, ownReach(a)));
         else
-          near = b.x0 < a.x1 + letterReach && a.x0 < b.x1 + letterReach && b.y0 < a.y1 + letterReach &&
-                 a.y0 < b.y1 + letterReach;
+          near = b.x0 < a.x1 + letterReach && a.x0 < b.x1 + letterReach &&
+                 b.y0 < a.y1 + letterReach && a.y0 < b.y1 + letterReach;
         if (!near) continue;
         int &other = clusterOf[static_cast<size_t>(j)];
         if (other < 0) {
@@ -453,7 +469,8 @@ void PageLayout::_cluster() {
     for (size_t i = 0; i < drawings.size() && !merged; i++)
       for (size_t j = 0; j < drawings.size() && !merged; j++) {
         const Rectangle &a = drawings[i].box, &b = drawings[j].box;
-        if (i == j || a.x < b.x || a.y < b.y || a.x + a.width > b.x + b.width || a.y + a.height > b.y + b.height)
+        if (i == j || a.x < b.x || a.y < b.y || a.x + a.width > b.x + b.width ||
+            a.y + a.height > b.y + b.height)
           continue;
         std::vector<int> &into = drawings[j].members;
         into.insert(into.end(), drawings[i].members.begin(), drawings[i].members.end());
@@ -478,7 +495,8 @@ void PageLayout::_cluster() {
     }
     const double typical = median(sizes, 0);
     bool heading = static_cast<int>(sizes.size()) >= kHeadingLetters && others == 0;
-    for (double s : sizes) heading = heading && std::fabs(s - typical) <= kHeadingSizeSpread * typical;
+    for (double s : sizes)
+      heading = heading && std::fabs(s - typical) <= kHeadingSizeSpread * typical;
     r.kind = heading ? Kind::Text : Kind::Structure;
     for (int m : r.members) used[static_cast<size_t>(m)] = true;
   }
@@ -501,18 +519,20 @@ void PageLayout::_cluster() {
       continue;
     }
     Region r;
-    r.kind = c.shape == Shape::Grid ? Kind::Table
+    r.kind = c.shape == Shape::Grid       ? Kind::Table
              : c.shape == Shape::Straight ? Kind::Arrow
                                           : Kind::Other;
     r.members.push_back(i);
     _regions.push_back(r);
   }
-  for (size_t i = drawings.size(); i < _regions.size(); i++) _regions[i].box = boxOf(_regions[i].members);
+  for (size_t i = drawings.size(); i < _regions.size(); i++)
+    _regions[i].box = boxOf(_regions[i].members);
 }
 
 void PageLayout::_order() {
   std::vector<Region> structures, others;
-  for (Region &r : _regions) (r.kind == Kind::Structure ? structures : others).push_back(std::move(r));
+  for (Region &r : _regions)
+    (r.kind == Kind::Structure ? structures : others).push_back(std::move(r));
   // Rows: by top edge, a drawing joining the row whose band holds its middle; then left to
   // right within each row.
   std::stable_sort(structures.begin(), structures.end(),
@@ -531,7 +551,8 @@ void PageLayout::_order() {
   }
   _regions.clear();
   for (std::vector<Region> &row : rows) {
-    std::stable_sort(row.begin(), row.end(), [](const Region &a, const Region &b) { return a.box.x < b.box.x; });
+    std::stable_sort(row.begin(), row.end(),
+                     [](const Region &a, const Region &b) { return a.box.x < b.box.x; });
     for (Region &r : row) _regions.push_back(std::move(r));
   }
   _structures = static_cast<int>(_regions.size());
@@ -557,7 +578,8 @@ void PageLayout::extract(const Image &page, int index, int margin, Image &target
     for (int r = c.firstRun; r < c.firstRun + c.runCount; r++) {
       const Run &run = _runs[static_cast<size_t>(r)];
       const int from = std::max(x0, run.x0 - kEdgePixels), to = std::min(x1, run.x1 + kEdgePixels);
-      for (int y = std::max(y0, run.y - kEdgePixels); y < std::min(y1, run.y + kEdgePixels + 1); y++)
+      for (int y = std::max(y0, run.y - kEdgePixels); y < std::min(y1, run.y + kEdgePixels + 1);
+           y++)
         std::fill(keep.begin() + static_cast<long>(static_cast<size_t>(y - y0) * w + (from - x0)),
                   keep.begin() + static_cast<long>(static_cast<size_t>(y - y0) * w + (to - x0)), 1);
     }

@@ -50,14 +50,15 @@ int PageReader::read(const Image &page, const Sink &sink) {
   log.print(true,
             "Page layout: %d components, letter height %.1f, ink below %d: %d structures, %d "
             "text, %d arrows or rules, %d tables or frames, %d other",
-            layout.componentCount(), layout.letterHeight(), layout.threshold(), counts[0], counts[1],
-            counts[2], counts[3], counts[4]);
+            layout.componentCount(), layout.letterHeight(), layout.threshold(), counts[0],
+            counts[1], counts[2], counts[3], counts[4]);
   for (const PageLayout::Region &r : layout.regions())
     if (r.kind != PageLayout::Kind::Text)
       log.print(false, "Region (%d, %d, %d x %d): %s", r.box.x, r.box.y, r.box.width, r.box.height,
                 kindName(r.kind));
 
-  const int margin = std::max(kMinMargin, static_cast<int>(std::lround(kMarginLetters * layout.letterHeight())));
+  const int margin =
+      std::max(kMinMargin, static_cast<int>(std::lround(kMarginLetters * layout.letterHeight())));
   for (int i = 0; i < layout.structureCount(); i++) {
     const Rectangle &box = layout.regions()[static_cast<size_t>(i)].box;
     Image region;

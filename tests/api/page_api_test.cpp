@@ -50,8 +50,9 @@ double overlap(const Box &a, const Box &b) {
   const int w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
   const int h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
   if (w <= 0 || h <= 0) return 0;
-  return static_cast<double>(w) * h / (static_cast<double>(a.w) * a.h + static_cast<double>(b.w) * b.h -
-                                       static_cast<double>(w) * h);
+  return static_cast<double>(w) * h /
+         (static_cast<double>(a.w) * a.h + static_cast<double>(b.w) * b.h -
+          static_cast<double>(w) * h);
 }
 
 bool intersects(const Box &a, const Box &b) { return overlap(a, b) > 0; }
@@ -119,7 +120,8 @@ void expectPageRead(const std::string &file, const std::string &truthName, int p
     ASSERT_EQ(varloSelectStructure(i), 1) << varloGetLastError();
     const Box box = selectedBox();
     EXPECT_GE(overlap(box, structures[static_cast<size_t>(i)].box), 0.9);
-    for (const Truth &o : others) EXPECT_FALSE(intersects(box, o.box)) << o.kind << " at " << o.box.x << ", " << o.box.y;
+    for (const Truth &o : others)
+      EXPECT_FALSE(intersects(box, o.box)) << o.kind << " at " << o.box.x << ", " << o.box.y;
     const std::pair<int, int> read = counts();
     EXPECT_EQ(read.first, structures[static_cast<size_t>(i)].atoms);
     EXPECT_EQ(read.second, structures[static_cast<size_t>(i)].bonds);
@@ -145,8 +147,9 @@ TEST_F(PageReading, EveryPageOfAMultiPageFaxTiffGivesItsOwnStructures) {
   expectPageRead("two_pages.tif", "two_pages", 1);
   // A page beyond the file fails and keeps the page and its structures.
   EXPECT_EQ(varloLoadImageFromFile(pages("two_pages.tif").c_str(), 2), 0);
-  EXPECT_NE(std::string(varloGetLastError()).find("TIFF page 2 does not exist: the file has 2 pages"),
-            std::string::npos)
+  EXPECT_NE(
+      std::string(varloGetLastError()).find("TIFF page 2 does not exist: the file has 2 pages"),
+      std::string::npos)
       << varloGetLastError();
   int count = 0;
   EXPECT_EQ(varloGetStructureCount(&count), 1);
@@ -199,7 +202,8 @@ TEST_F(PageReading, SelectionFollowsTheLastReadingOfTheWholePage) {
   const std::pair<int, int> third = counts();
   EXPECT_NE(first, third);
   EXPECT_EQ(varloSelectStructure(3), 0);
-  EXPECT_NE(std::string(varloGetLastError()).find("No structure 3: the page has 3"), std::string::npos);
+  EXPECT_NE(std::string(varloGetLastError()).find("No structure 3: the page has 3"),
+            std::string::npos);
   EXPECT_EQ(counts(), third);
   ASSERT_EQ(varloSelectStructure(0), 1);
   EXPECT_EQ(counts(), first);
@@ -237,14 +241,16 @@ TEST_F(PageReading, ABrokenFileFailsWithItsReasonAndKeepsThePage) {
     SCOPED_TRACE(c.file);
     const std::string path = std::string(VARLO_TEST_DATA_DIR) + "/" + c.file;
     EXPECT_EQ(varloLoadImageFromFile(path.c_str(), 0), 0);
-    EXPECT_NE(std::string(varloGetLastError()).find(c.message), std::string::npos) << varloGetLastError();
+    EXPECT_NE(std::string(varloGetLastError()).find(c.message), std::string::npos)
+        << varloGetLastError();
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!bytes.empty()) {
       EXPECT_EQ(varloLoadImageFromBuffer(reinterpret_cast<const unsigned char *>(bytes.data()),
                                          static_cast<int>(bytes.size()), 0),
                 0);
-      EXPECT_NE(std::string(varloGetLastError()).find(c.message), std::string::npos) << varloGetLastError();
+      EXPECT_NE(std::string(varloGetLastError()).find(c.message), std::string::npos)
+          << varloGetLastError();
     }
     int pageCount = 0;
     EXPECT_EQ(varloGetPageCount(&pageCount), 1);

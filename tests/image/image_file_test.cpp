@@ -68,10 +68,10 @@ TEST(ImageFile, DetectsTheFormatFromTheContentNotTheName) {
   struct Case {
     const char *file;
     ImageFormat format;
-  } cases[] = {{"ramp.png", ImageFormat::Png},       {"ramp.jpg", ImageFormat::Jpeg},
-               {"ramp_lzw.tif", ImageFormat::Tiff},  {"ramp_bottom_up.tif", ImageFormat::Tiff},
-               {"ramp.pgm", ImageFormat::Pnm},       {"bits_plain.pbm", ImageFormat::Pnm},
-               {"document.pdf", ImageFormat::Pdf},   {"not_an_image.txt", ImageFormat::Unknown},
+  } cases[] = {{"ramp.png", ImageFormat::Png},      {"ramp.jpg", ImageFormat::Jpeg},
+               {"ramp_lzw.tif", ImageFormat::Tiff}, {"ramp_bottom_up.tif", ImageFormat::Tiff},
+               {"ramp.pgm", ImageFormat::Pnm},      {"bits_plain.pbm", ImageFormat::Pnm},
+               {"document.pdf", ImageFormat::Pdf},  {"not_an_image.txt", ImageFormat::Unknown},
                {"empty.bin", ImageFormat::Unknown}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);

@@ -45,20 +45,23 @@ void text(Image &page, int x, int y, int count) {
 void hexagon(Image &page, double cx, double cy, double r) {
   for (int i = 0; i < 6; i++) {
     const double a = kPi / 2 + i * kPi / 3, b = a + kPi / 3;
-    line(page, cx + r * std::cos(a), cy - r * std::sin(a), cx + r * std::cos(b), cy - r * std::sin(b));
+    line(page, cx + r * std::cos(a), cy - r * std::sin(a), cx + r * std::cos(b),
+         cy - r * std::sin(b));
   }
 }
 
 Image blank(int w, int h) { return Image(w, h); }
 
 bool inside(const Rectangle &inner, const Rectangle &outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
          inner.y + inner.height <= outer.y + outer.height;
 }
 
 std::vector<Rectangle> structures(const PageLayout &layout) {
   std::vector<Rectangle> boxes;
-  for (int i = 0; i < layout.structureCount(); i++) boxes.push_back(layout.regions()[static_cast<size_t>(i)].box);
+  for (int i = 0; i < layout.structureCount(); i++)
+    boxes.push_back(layout.regions()[static_cast<size_t>(i)].box);
   return boxes;
 }
 
@@ -69,15 +72,15 @@ std::vector<Rectangle> structures(const PageLayout &layout) {
 TEST(PageLayout, ADrawingKeepsItsLabelAndLeavesNumberAndTextOut) {
   Image page = blank(400, 300);
   hexagon(page, 150, 100, 40);
-  letter(page, 146, 40);     // 4 pixels above the top vertex (at y 60 - 12)
-  letter(page, 144, 185);    // the compound number, 45 pixels below the ring
+  letter(page, 146, 40);   // 4 pixels above the top vertex (at y 60 - 12)
+  letter(page, 144, 185);  // the compound number, 45 pixels below the ring
   letter(page, 154, 185);
-  text(page, 40, 240, 25);   // a line of text
+  text(page, 40, 240, 25);                                       // a line of text
   for (int i = 0; i < 4; i++) text(page, 260, 60 + 20 * i, 10);  // a paragraph beside it
   PageLayout layout(page);
   ASSERT_EQ(layout.structureCount(), 1);
   const Rectangle box = layout.regions()[0].box;
-  EXPECT_EQ(box.y, 40);  // the label's top
+  EXPECT_EQ(box.y, 40);                         // the label's top
   EXPECT_EQ(box.y + box.height, 100 + 40 + 2);  // the ring's bottom vertex, 2 pixels of ink
   EXPECT_LE(box.x + box.width, 200);
   EXPECT_NEAR(layout.letterHeight(), 12, 0.5);
@@ -115,7 +118,10 @@ TEST(PageLayout, ArrowsTablesHeadingsAndTextAreNoStructures) {
          for (int i = 0; i < 3; i++) text(p, 30, 100 + 20 * i, 20);
        },
        PageLayout::Kind::Text},
-      {"paragraph", [](Image &p) { for (int i = 0; i < 6; i++) text(p, 20, 20 + 20 * i, 28); },
+      {"paragraph",
+       [](Image &p) {
+         for (int i = 0; i < 6; i++) text(p, 20, 20 + 20 * i, 28);
+       },
        PageLayout::Kind::Text},
   };
   for (const Case &c : cases) {
@@ -138,7 +144,7 @@ TEST(PageLayout, PiecesOfADrawingStayTogetherAndDrawingsComeInReadingOrder) {
   hexagon(page, 100, 90, 40);   // first row, left: with a circle inside
   ImageDrawUtils::putCircle(page, 100, 90, 22, kInk);
   ImageDrawUtils::putCircle(page, 100, 90, 23, kInk);
-  hexagon(page, 330, 90, 40);   // first row, right: a chain to a label and on from it
+  hexagon(page, 330, 90, 40);  // first row, right: a chain to a label and on from it
   line(page, 364, 70, 400, 50);
   letter(page, 404, 42);
   line(page, 414, 50, 450, 70);

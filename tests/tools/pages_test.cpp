@@ -63,8 +63,8 @@ class WholeFiles : public SessionTest {
   std::vector<StructureRecord> readAll(const std::string &file, int dpi, bool expectOk = true) {
     std::vector<StructureRecord> records;
     _error.clear();
-    const bool ok = readAllStructures(pages(file), dpi,
-                                      [&](const StructureRecord &r) { records.push_back(r); }, _error);
+    const bool ok = readAllStructures(
+        pages(file), dpi, [&](const StructureRecord &r) { records.push_back(r); }, _error);
     EXPECT_EQ(ok, expectOk) << _error;
     return records;
   }
@@ -133,11 +133,13 @@ TEST_F(WholeFiles, RecordsCarryPageBoxAndConfidence) {
             "page.tif page 2 structure 3\n  -VARLO- 01010100002D\n\n  0  0  0  0  0  0  0  0  0  "
             "0999 V3000\nM  END\n> <file>\ndir/page.tif\n\n> <page>\n2\n\n> <structure>\n3\n\n"
             "> <box>\n10 20 30 40\n\n> <confidence>\n0.2500\n\n$$$$\n");
-  EXPECT_EQ(jsonLine(r),
-            "{\"file\":\"dir/page.tif\",\"page\":2,\"structure\":3,\"box\":[10,20,30,40],\"ok\":true,"
-            "\"molfile\":\"\\n  -VARLO- 01010100002D\\n\\n  0  0  0  0  0  0  0  0  0  0999 V3000\\nM  "
-            "END\\n\",\"confidence\":0.2500,\"diagnostics\":{\"confidence\":0.2500}}\n");
-  EXPECT_EQ(jsonErrorLine("a\"b", "bad\n"), "{\"file\":\"a\\\"b\",\"ok\":false,\"error\":\"bad\\n\"}\n");
+  EXPECT_EQ(
+      jsonLine(r),
+      "{\"file\":\"dir/page.tif\",\"page\":2,\"structure\":3,\"box\":[10,20,30,40],\"ok\":true,"
+      "\"molfile\":\"\\n  -VARLO- 01010100002D\\n\\n  0  0  0  0  0  0  0  0  0  0999 V3000\\nM  "
+      "END\\n\",\"confidence\":0.2500,\"diagnostics\":{\"confidence\":0.2500}}\n");
+  EXPECT_EQ(jsonErrorLine("a\"b", "bad\n"),
+            "{\"file\":\"a\\\"b\",\"ok\":false,\"error\":\"bad\\n\"}\n");
 }
 
 }  // namespace

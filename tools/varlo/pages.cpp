@@ -44,7 +44,8 @@ bool readFile(const std::string &path, std::vector<char> &bytes, size_t limit) {
   long size = -1;
   if (std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
   bool ok = size >= 0 && std::fseek(in, 0, SEEK_SET) == 0 &&
-            (static_cast<unsigned long>(size) <= static_cast<unsigned long>(INT_MAX) || limit < static_cast<size_t>(INT_MAX));
+            (static_cast<unsigned long>(size) <= static_cast<unsigned long>(INT_MAX) ||
+             limit < static_cast<size_t>(INT_MAX));
   if (ok) {
     bytes.resize(std::min(limit, static_cast<size_t>(size)));
     ok = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
@@ -151,7 +152,8 @@ void appendJsonString(std::string &out, const std::string &text) {
 bool renderPdfPages(const std::vector<char> &bytes, const std::string &name, int dpi,
                     const PageSink &sink, std::string &error) {
   if (dpi < kMinDpi || dpi > kMaxDpi) {
-    error = "resolution must be from " + std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) + " dpi";
+    error = "resolution must be from " + std::to_string(kMinDpi) + " to " +
+            std::to_string(kMaxDpi) + " dpi";
     return false;
   }
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
@@ -220,7 +222,8 @@ void quietPoppler() { poppler::set_debug_error_function(&ignore, nullptr); }
 bool readAllStructures(const std::string &input, int dpi, const StructureSink &sink,
                        std::string &error) {
   if (dpi < kMinDpi || dpi > kMaxDpi) {
-    error = "resolution must be from " + std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) + " dpi";
+    error = "resolution must be from " + std::to_string(kMinDpi) + " to " +
+            std::to_string(kMaxDpi) + " dpi";
     return false;
   }
   std::vector<char> bytes;

@@ -17,8 +17,8 @@ constexpr int kDefaultDpi = 300;
 // One structure read from a page.
 struct StructureRecord {
   std::string file;
-  int page = 0;       // from 1
-  int structure = 0;  // from 1, in the page's reading order
+  int page = 0;                             // from 1
+  int structure = 0;                        // from 1, in the page's reading order
   int x = 0, y = 0, width = 0, height = 0;  // its ink on the page, in pixels
   double confidence = 0;
   std::string molfile;      // ends with a line feed
