@@ -8,8 +8,9 @@
 #include <memory>
 
 // jpeglib.h needs the standard types declared before it.
-#include <jerror.h>
 #include <jpeglib.h>
+// jerror.h's message table depends on the version that jpeglib.h defines.
+#include <jerror.h>
 
 #include "core/exception.h"
 #include "image/grey_conversion.h"
