@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "api/c_guard.h"
 #include "api/session_record.h"
@@ -378,14 +379,17 @@ int varloRecognizeAll(void) {
     PageReader reader(getRecognizer(), [](const Molecule &m) { return assessReading(m).score; });
     reader.setGoal(kPlausibleEnough);
     reader.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    // Built aside and committed at the end: a failure leaves no half list behind.
+    std::vector<PageStructure> found;
     reader.read(record.image, [&](const Rectangle &box, Molecule &molecule,
                                   const ConfigurationSearch &search) {
       PageStructure structure;
       structure.box = box;
       std::tie(structure.confidence, structure.diagnostics) = judgement(molecule, &search);
       structure.molecule.swap(molecule);
-      record.structures.push_back(std::move(structure));
+      found.push_back(std::move(structure));
     });
+    record.structures.swap(found);
     if (!record.structures.empty()) selectStructure(record, 0);
   });
 }
