@@ -1,6 +1,7 @@
 // Recognises pages that stress the pipeline and reports the wall time and peak memory of each.
 //
-//   build/bench/pathological_pages [size] [-v]     (-v: each page's log on standard error)
+//   build/bench/pathological_pages [size] [-v] [--all]   (-v: each page's log on standard error;
+//                                                  --all: every structure, varloRecognizeAll)
 //
 // Every page runs in a child process of its own, so the peak resident memory reported is that
 // page's alone.
@@ -88,7 +89,12 @@ void printToStderr(const char *line) { std::fputs(line, stderr); }
 
 int main(int argc, char **argv) {
   int size = argc > 1 ? std::atoi(argv[1]) : 2500;
-  bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
+  bool verbose = false, all = false;
+  // -v: the log on standard error; --all: every structure of the page (varloRecognizeAll).
+  for (int i = 2; i < argc; i++) {
+    verbose = verbose || std::strcmp(argv[i], "-v") == 0;
+    all = all || std::strcmp(argv[i], "--all") == 0;
+  }
   const Kind kinds[] = {{"random noise", noise},
                         {"all black", allBlack},
                         {"tiny specks", specks},
@@ -107,7 +113,8 @@ int main(int argc, char **argv) {
         varloSetLogPrinter(&printToStderr);
       else
         varloDisableLog();
-      int ok = varloLoadGreyscaleRawImage(page.data(), size, size) && varloRecognize();
+      int ok = varloLoadGreyscaleRawImage(page.data(), size, size) &&
+               (all ? varloRecognizeAll() : varloRecognize());
       std::_Exit(ok ? 0 : 1);
     }
     int status = 0;

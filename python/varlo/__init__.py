@@ -1,7 +1,7 @@
 """varlo: the chemical structure drawn in a raster image, read into a V3000 molfile.
 
     import varlo
-    result = varlo.recognize('page.png')       # a path, PNG bytes, or a 2-D uint8 array
+    result = varlo.recognize('page.png')       # a path, image bytes, or a 2-D uint8 array
     print(result.confidence)
     print(result.molfile)
 
@@ -99,7 +99,8 @@ class Session:
         self._lock = threading.Lock()
 
     def recognize(self, image, config=None):
-        """Reads `image`: a path (str or os.PathLike) of a PNG file, the bytes of a PNG, or a
+        """Reads `image`: a path (str or os.PathLike) of an image file, the bytes of one (PNG, JPEG,
+        TIFF or PNM, told by the content; the first page of a TIFF), or a
         2-D array of uint8 grey values (0 ink, 255 paper; anything with the buffer protocol
         and shape, such as a numpy array). `config` overrides the session's for this page."""
         config = self._config if config is None else config
@@ -166,19 +167,19 @@ class Session:
 
 def _load(image):
     if isinstance(image, (str, os.PathLike)):
-        _call(_c.varloLoadPngImageFromFile, os.fsencode(image))
+        _call(_c.varloLoadImageFromFile, os.fsencode(image), 0)
         return
     if isinstance(image, (bytes, bytearray)) or (isinstance(image, memoryview) and
                                                  image.ndim == 1):
         data = bytes(image)
         if len(data) > 2 ** 31 - 1:
-            raise ValueError('PNG data too large')
+            raise ValueError('image data too large')
         buffer = (ctypes.c_ubyte * max(len(data), 1)).from_buffer_copy(data or b'\0')
-        _call(_c.varloLoadPngImageFromBuffer, buffer, len(data))
+        _call(_c.varloLoadImageFromBuffer, buffer, len(data), 0)
         return
     shape = getattr(image, 'shape', None)
     if shape is None:
-        raise TypeError('varlo: an image is a path, PNG bytes or a 2-D uint8 array, not %s'
+        raise TypeError('varlo: an image is a path, image bytes or a 2-D uint8 array, not %s'
                         % type(image).__name__)
     if len(shape) != 2:
         raise ValueError('varlo: a grey page is a 2-D array, not of shape %r' % (tuple(shape),))

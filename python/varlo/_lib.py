@@ -47,6 +47,13 @@ SIGNATURES = (
     ('varloSetGroupExpansion', [_int], _int),
     ('varloLoadGroupDictionary', [_text], _int),
     ('varloSaveOverlayToFile', [_text], _int),
+    ('varloLoadImageFromFile', [_text, _int], _int),
+    ('varloLoadImageFromBuffer', [_bytes, _int, _int], _int),
+    ('varloGetPageCount', [ctypes.POINTER(_int)], _int),
+    ('varloRecognizeAll', [], _int),
+    ('varloGetStructureCount', [ctypes.POINTER(_int)], _int),
+    ('varloSelectStructure', [_int], _int),
+    ('varloGetStructureBox', [ctypes.POINTER(_int)] * 4, _int),
 )
 
 

@@ -59,6 +59,10 @@ class Recognize(unittest.TestCase):
         self.assertEqual(from_path.diagnostics['confidence'], round(from_path.confidence, 4))
         self.assertEqual(from_path.variant, from_path.diagnostics['variant'])
 
+        # Any format the library reads, told by the content.
+        jpeg = varlo.recognize(os.path.join(DATA, 'pages', 'drawing.jpg'), config=0)
+        self.assertIn('V3000', jpeg.molfile)
+
         page = hexagon()
         array = varlo.recognize(page)
         self.assertEqual(array.molfile.count(' C '), 6)

@@ -260,5 +260,65 @@ class Batch(unittest.TestCase):
         self.assertFalse(os.path.exists(out))
 
 
+PAGES = os.path.join(DATA, 'pages')
+
+
+class WholePages(unittest.TestCase):
+    """--all: every structure of every page, as SD records or JSON lines."""
+
+    def test_sd_records_of_every_structure_with_page_and_box(self):
+        done = run('--all', os.path.join(PAGES, 'three_drawings.png'))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        records = done.stdout.decode().split('$$$$\n')[:-1]
+        self.assertEqual(len(records), 3)
+        for number, record in enumerate(records, 1):
+            self.assertIn('> <page>\n1\n', record)
+            self.assertIn('> <structure>\n%d\n' % number, record)
+            box = record.split('> <box>\n')[1].split('\n')[0].split()
+            self.assertEqual(len(box), 4)
+            self.assertTrue(all(int(v) >= 0 for v in box) and int(box[2]) > 0, record)
+
+    def test_json_lines_carry_the_page_of_each_structure(self):
+        for name in ('two_pages.tif', 'two_pages.pdf'):
+            done = run('--all', '--json', '--dpi', '100', os.path.join(PAGES, name))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            lines = [json.loads(line) for line in done.stdout.decode().splitlines()]
+            self.assertEqual(sorted({line['page'] for line in lines}), [1, 2], name)
+            self.assertTrue(all(line['ok'] and 'V3000' in line['molfile'] for line in lines))
+
+    def test_a_batch_of_pages_goes_on_past_a_broken_file(self):
+        with tempfile.TemporaryDirectory() as work:
+            for name in ('two_pages.pdf', 'drawing.jpg', 'truncated.pdf'):
+                shutil.copy(os.path.join(PAGES, name), work)
+            sdf = os.path.join(work, 'all.sdf')
+            done = run('--all', '--sdf', sdf, work)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn(b'truncated.pdf', done.stderr)
+            self.assertIn(b'1 failed', done.stderr)
+            files = [r.split('> <file>\n')[1].split('\n')[0]
+                     for r in read_text(sdf).split('$$$$\n')[:-1]]
+            self.assertIn(os.path.join(work, 'drawing.jpg'), files)
+            self.assertIn(os.path.join(work, 'two_pages.pdf'), files)
+
+    def test_a_jpeg_reads_like_its_png(self):
+        jpeg = run('--config', '0', os.path.join(PAGES, 'drawing.jpg'))
+        png = run('--config', '0', os.path.join(PAGES, 'drawing.png'))
+        self.assertEqual(jpeg.returncode, 0, jpeg.stderr)
+        # JPEG's losses move a coordinate by a hair at most; atoms and bonds are the same.
+        def table(molfile):
+            return [' '.join(line.split()[:4]) if ' V30 ' in line else line
+                    for line in molfile.split('\n')[2:]]
+        self.assertEqual(table(jpeg.stdout.decode()), table(png.stdout.decode()))
+
+    def test_bad_usage_of_whole_pages(self):
+        page = os.path.join(PAGES, 'drawing.png')
+        for args in (['--all', '-o', 'x.mol', page], ['--all', '--overlay', 'x.png', page],
+                     ['--all', '--dpi', '20', page], ['--dpi', 'many', page]):
+            self.assertEqual(run(*args).returncode, 2, args)
+        done = run(os.path.join(PAGES, 'two_pages.pdf'))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b'--all', done.stderr)
+
+
 if __name__ == '__main__':
     unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)

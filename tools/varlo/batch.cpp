@@ -125,12 +125,13 @@ struct Tally {
   size_t recognised = 0;
   size_t failed = 0;
   size_t belowFloor = 0;
+  // With --all: the structures written.
+  size_t structures = 0;
 };
 
-// Writes one reading where the plan says and reports it when it failed, then or now; false
-// when it failed.
-bool deliver(const Options &options, const Plan &plan, const Input &input, Reading &reading,
-             std::FILE *sdf, Progress &progress) {
+// The molfile of one reading, where the plan says; `said` tells whether its JSON line went out.
+void deliverOne(const Options &options, const Plan &plan, const Input &input, Reading &reading,
+                std::FILE *sdf, bool &said) {
   if (reading.ok && !input.molfile.empty() && !writeFile(input.molfile, reading.molfile)) {
     reading.ok = false;
     reading.error = "cannot write " + input.molfile;
@@ -143,7 +144,6 @@ bool deliver(const Options &options, const Plan &plan, const Input &input, Readi
     reading.ok = false;
     reading.error = "cannot write to standard output";
   }
-  bool said = false;
   if (options.json) {
     said = writeAll(stdout, jsonLine(input.path, reading));
     if (!said) {
@@ -151,6 +151,37 @@ bool deliver(const Options &options, const Plan &plan, const Input &input, Readi
       reading.error = "cannot write to standard output";
     }
   }
+}
+
+// With --all: a record for every structure found, and for a failed input its JSON line.
+void deliverStructures(const Options &options, const Plan &plan, const Input &input,
+                       Reading &reading, std::FILE *sdf, bool &said) {
+  std::FILE *records = sdf != nullptr ? sdf : plan.molfileToStdout ? stdout : nullptr;
+  const std::string where = sdf != nullptr ? options.sdf : std::string("to standard output");
+  for (const StructureRecord &structure : reading.structures) {
+    if (records != nullptr && !writeAll(records, sdfRecord(structure))) {
+      reading.ok = false;
+      reading.error = "cannot write " + where;
+      return;
+    }
+    if (options.json && !writeAll(stdout, jsonLine(structure))) {
+      reading.ok = false;
+      reading.error = "cannot write to standard output";
+      return;
+    }
+  }
+  if (options.json && !reading.ok) said = writeAll(stdout, jsonErrorLine(input.path, reading.error));
+}
+
+// Writes one reading where the plan says and reports it when it failed, then or now; false
+// when it failed.
+bool deliver(const Options &options, const Plan &plan, const Input &input, Reading &reading,
+             std::FILE *sdf, Progress &progress) {
+  bool said = false;
+  if (options.all)
+    deliverStructures(options, plan, input, reading, sdf, said);
+  else
+    deliverOne(options, plan, input, reading, sdf, said);
   if (reading.ok) return true;
   // One image with --json has said everything in its line.
   if (plan.batch || !said) {
@@ -199,8 +230,10 @@ int runBatch(const Options &options, const Plan &plan) {
   for (size_t next = 0; next < total;) {
     std::optional<Reading> reading = queue.wait(next, finished);
     if (reading.has_value()) {
-      if (deliver(options, plan, plan.inputs[next], *reading, sdf.get(), progress))
+      if (deliver(options, plan, plan.inputs[next], *reading, sdf.get(), progress)) {
         tally.recognised++;
+        tally.structures += reading->structures.size();
+      }
       else if (reading->belowFloor)
         tally.belowFloor++;
       else
@@ -218,7 +251,10 @@ int runBatch(const Options &options, const Plan &plan) {
     std::fprintf(stderr, "varlo: cannot write %s\n", options.sdf.c_str());
     tally.failed++;
   }
-  if (plan.batch)
+  if (plan.batch && options.all)
+    std::fprintf(stderr, "varlo: %zu files in %.1f s: %zu read with %zu structures, %zu failed\n",
+                 total, secondsSince(start), tally.recognised, tally.structures, tally.failed);
+  else if (plan.batch)
     std::fprintf(stderr,
                  "varlo: %zu images in %.1f s: %zu recognised, %zu failed, %zu below the "
                  "confidence floor\n",

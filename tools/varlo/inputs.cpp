@@ -13,8 +13,9 @@ namespace varlo_tool {
 
 namespace {
 
-// The image files a folder contributes; other image formats join this list as they are read.
-const char *const kImageExtensions[] = {".png"};
+// The image files a folder contributes, and PDF documents when every page is read.
+const char *const kImageExtensions[] = {".png", ".jpg", ".jpeg", ".tif", ".tiff",
+                                        ".pbm", ".pgm", ".ppm", ".pnm"};
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -22,11 +23,11 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool isImageName(const fs::path &path) {
+bool isImageName(const fs::path &path, bool pdf = false) {
   const std::string extension = lower(path.extension().string());
   for (const char *known : kImageExtensions)
     if (extension == known) return true;
-  return false;
+  return pdf && extension == ".pdf";
 }
 
 // The file name of an image without its image extension; any other name keeps its extension,
@@ -37,12 +38,12 @@ std::string stemOf(const std::string &image) {
 }
 
 // The images of a folder in name order, or false when it cannot be listed.
-bool listFolder(const std::string &folder, std::vector<std::string> &images) {
+bool listFolder(const std::string &folder, bool pdf, std::vector<std::string> &images) {
   std::error_code error;
   std::vector<std::string> found;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
-    if (it->is_regular_file(ignored) && isImageName(it->path()))
+    if (it->is_regular_file(ignored) && isImageName(it->path(), pdf))
       found.push_back(it->path().string());
   }
   if (error) return false;
@@ -89,7 +90,7 @@ int makePlan(const Options &options, Plan &plan) {
     if (given != "-" && fs::is_directory(given, error)) {
       folders = true;
       const size_t before = images.size();
-      if (!listFolder(given, images)) return usageError("cannot list the folder " + given);
+      if (!listFolder(given, options.all, images)) return usageError("cannot list the folder " + given);
       if (images.size() == before) std::fprintf(stderr, "varlo: no image in %s\n", given.c_str());
     } else {
       images.push_back(given);
@@ -101,6 +102,17 @@ int makePlan(const Options &options, Plan &plan) {
     return usageError("\"-\" (standard input) can only be the one image");
   if (plan.batch && !options.overlay.empty())
     return usageError("--overlay names the picture of one image; use --overlay-dir for several");
+
+  if (options.all) {
+    // Every structure is a record of one stream: SD text or JSON lines.
+    if (!options.output.empty())
+      return usageError("--all writes SD records to standard output or --sdf FILE, not -o");
+    if (!options.overlay.empty() || !options.overlayDir.empty())
+      return usageError("--all draws no overlays");
+    plan.molfileToStdout = !options.json && options.sdf.empty();
+    for (const std::string &image : images) plan.inputs.push_back(Input{image, "", ""});
+    return -1;
+  }
 
   // -o names a file for one image, unless it names a folder; for several it is a folder.
   const bool outputFolder = !options.output.empty() && (plan.batch || isFolderName(options.output));

@@ -22,7 +22,8 @@ struct Plan {
   std::vector<Input> inputs;
   // More than one image or a folder: results go to files and a summary closes the run.
   bool batch = false;
-  // One image without -o, --json or --sdf: its molfile goes to standard output.
+  // One image without -o, --json or --sdf: its molfile goes to standard output; with --all,
+  // the SD records of every input without --json or --sdf.
   bool molfileToStdout = false;
 };
 

@@ -1,10 +1,11 @@
-// varlo: recognise the chemical structures drawn in PNG images and write them as V3000
-// molfiles, one image or a whole batch. A host of the C interface like any other: it uses
+// varlo: recognise the chemical structures drawn in images and PDF pages and write them as V3000
+// molfiles, one image or a whole batch, the largest drawing of a page or every structure on it. A host of the C interface like any other: it uses
 // nothing but varlo_c.h.
 //
 //   options.*  the command line       inputs.*   which images, and where their results go
 //   reading.*  one image, one session  writers.*  JSON lines, SD records, files
 //   batch.*    the worker threads and the results in input order
+//   pages.*    every structure of every page of a file, PDF pages rendered
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "batch.h"
 #include "inputs.h"
 #include "options.h"
+#include "pages.h"
 #include "reading.h"
 #include "varlo_c.h"
 
@@ -31,6 +33,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "varlo: %s\n", error.c_str());
     return kExitFailure;
   }
+  if (options.all) quietPoppler();
   Plan plan;
   status = makePlan(options, plan);
   if (status >= 0) return status;

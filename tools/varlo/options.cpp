@@ -14,15 +14,18 @@ namespace varlo_tool {
 namespace {
 
 const char kUsage[] =
-    "usage: varlo [options] IMAGE.png\n"
-    "       varlo [options] IMAGE.png|FOLDER ...\n"
+    "usage: varlo [options] IMAGE\n"
+    "       varlo [options] IMAGE|FOLDER ...\n"
+    "       varlo --all [options] IMAGE|PDF|FOLDER ...\n"
     "\n"
-    "Recognises the chemical structure drawn in IMAGE.png (\"-\" reads the PNG from standard\n"
-    "input) and prints it as an MDL molfile with a V3000 connection table. By default it reads\n"
-    "the page several ways and keeps the most plausible reading; --config, --filter and\n"
-    "--level run one pass with exactly those settings instead.\n"
+    "Recognises the chemical structure drawn in IMAGE (PNG, JPEG, TIFF or PNM, told by its\n"
+    "content; \"-\" reads it from standard input) and prints it as an MDL molfile with a V3000\n"
+    "connection table. By default it reads the page several ways and keeps the most plausible\n"
+    "reading; --config, --filter and --level run one pass with exactly those settings instead.\n"
+    "With --all it finds every structure on every page (of a multi-page TIFF, of a PDF) and\n"
+    "writes one SD record per structure, on standard output unless --sdf or --json says.\n"
     "\n"
-    "Several images, or a folder (its *.png files, in name order), make a batch: the images\n"
+    "Several images, or a folder (its image files, in name order), make a batch: the images\n"
     "are read by -j workers at once and each molfile is written as IMAGE.mol next to its\n"
     "image, or into the folder -o names, unless --sdf or --json collects the results instead.\n"
     "One unreadable image never stops a batch; standard error shows a progress bar (on a\n"
@@ -41,6 +44,10 @@ const char kUsage[] =
     "  --overlay FILE.png    one image: draw the reading over the page into FILE.png (bonds\n"
     "                        by type, wedges, aromatic bonds, atoms and labels in colour)\n"
     "  --overlay-dir DIR     the same for every image, as DIR/IMAGE.overlay.png\n"
+    "  --all                 every structure of every page: SD records with the data fields\n"
+    "                        file, page, structure, box and confidence, or with --json one\n"
+    "                        line per structure\n"
+    "  --dpi N               the resolution PDF pages are rendered at (36 to 1200, default 300)\n"
     "  -j N                  N worker threads (default: the machine's cores)\n"
     "  --config N            one pass with configuration N (0 to 4)\n"
     "  --filter NAME         one pass, pre-filtering the page: blur, sharp or none\n"
@@ -137,6 +144,11 @@ int parseArguments(int argc, char **argv, Options &options) {
         return usageError("--min-confidence needs a number from 0 to 1");
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--all") {
+      options.all = true;
+    } else if (arg == "--dpi") {
+      if (!value() || !parseInt(v, options.dpi) || options.dpi < kMinDpi || options.dpi > kMaxDpi)
+        return usageError("--dpi needs a resolution from 36 to 1200");
     } else if (arg == "--as-drawn") {
       options.asDrawn = true;
     } else if (arg == "--groups") {

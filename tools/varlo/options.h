@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pages.h"
+
 namespace varlo_tool {
 
 constexpr int kExitOk = 0;
@@ -34,6 +36,10 @@ struct Options {
   double budget = 0;
   double minConfidence = 0;
   bool json = false;
+  // Every structure of every page instead of the largest drawing of the first page.
+  bool all = false;
+  // The resolution PDF pages are rendered at.
+  int dpi = kDefaultDpi;
   // Labels as drawn instead of the atoms they stand for.
   bool asDrawn = false;
   // A group dictionary file to add to the built-in groups.

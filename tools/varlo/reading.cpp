@@ -1,7 +1,6 @@
 #include "reading.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -15,31 +14,25 @@ void printToStderr(const char *line) { std::fputs(line, stderr); }
 
 std::string lastError(const std::string &what) { return what + ": " + varloGetLastError(); }
 
-bool readAll(std::FILE *in, std::vector<unsigned char> &bytes) {
-  unsigned char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof(chunk), in)) > 0) {
-    if (bytes.size() + n > static_cast<size_t>(INT_MAX)) return false;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return !std::ferror(in);
-}
-
 bool load(const std::string &input, std::string &error) {
   int loaded;
   if (input == "-") {
-    std::vector<unsigned char> bytes;
-    if (!readAll(stdin, bytes)) {
+    std::vector<char> bytes;
+    if (!readStream(stdin, bytes)) {
       error = "cannot read the image from standard input";
       return false;
     }
     static const unsigned char kNothing = 0;
-    loaded = varloLoadPngImageFromBuffer(bytes.empty() ? &kNothing : bytes.data(),
-                                         static_cast<int>(bytes.size()));
+    loaded = varloLoadImageFromBuffer(
+        bytes.empty() ? &kNothing : reinterpret_cast<const unsigned char *>(bytes.data()),
+        static_cast<int>(bytes.size()), 0);
   } else {
-    loaded = varloLoadPngImageFromFile(input.c_str());
+    loaded = varloLoadImageFromFile(input.c_str(), 0);
   }
-  if (!loaded) error = lastError(input);
+  if (!loaded) {
+    error = lastError(input);
+    if (error.find("PDF") != std::string::npos) error += " (varlo --all reads every PDF page)";
+  }
   return loaded != 0;
 }
 
@@ -100,9 +93,29 @@ bool setUpSession(const Options &options, std::string &error) {
   return true;
 }
 
+namespace {
+
+// Every structure of every page; those less sure than the floor are left out.
+void readEveryStructure(const Options &options, const Input &input, Reading &reading) {
+  reading.ok = readAllStructures(
+      input.path, options.dpi,
+      [&](const StructureRecord &record) {
+        if (record.confidence >= options.minConfidence) reading.structures.push_back(record);
+      },
+      reading.error);
+}
+
+}  // namespace
+
 Reading readImage(const Options &options, const Input &input) {
   Reading reading;
   const auto start = std::chrono::steady_clock::now();
+  if (options.all) {
+    readEveryStructure(options, input, reading);
+    reading.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return reading;
+  }
   bool recognised = load(input.path, reading.error);
   if (recognised) {
     if (options.onePass()) {

@@ -3,9 +3,11 @@
 #define VARLO_TOOL_READING_H
 
 #include <string>
+#include <vector>
 
 #include "inputs.h"
 #include "options.h"
+#include "pages.h"
 
 namespace varlo_tool {
 
@@ -21,6 +23,8 @@ struct Reading {
   double seconds = 0;
   std::string variant;
   std::string diagnostics;
+  // With --all: every structure of every page, in page order.
+  std::vector<StructureRecord> structures;
 };
 
 // Sets up the calling thread's current session for the options: its log, time budget and
@@ -29,7 +33,8 @@ struct Reading {
 bool setUpSession(const Options &options, std::string &error);
 
 // Loads, recognises and judges one image on the calling thread's current session, and writes
-// its overlay picture when the input asks for one. Molfiles are the caller's to write.
+// its overlay picture when the input asks for one; with --all, reads every structure of every
+// page of the input. Molfiles are the caller's to write.
 Reading readImage(const Options &options, const Input &input);
 
 }  // namespace varlo_tool

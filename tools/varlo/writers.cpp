@@ -1,5 +1,7 @@
 #include "writers.h"
 
+#include <cstring>
+
 namespace varlo_tool {
 
 namespace {
@@ -76,6 +78,49 @@ std::string sdfRecord(const std::string &file, const Reading &r) {
   }
   record += "$$$$\n";
   return record;
+}
+
+std::string sdfRecord(const StructureRecord &r) {
+  // The molfile's first line is its title.
+  const size_t end = r.molfile.find('\n');
+  const char *slash = std::strrchr(r.file.c_str(), '/');
+  char title[256];
+  std::snprintf(title, sizeof title, "%s page %d structure %d",
+                oneLine(slash ? slash + 1 : r.file).c_str(), r.page, r.structure);
+  std::string text = title;
+  text += end == std::string::npos ? std::string("\n") : r.molfile.substr(end);
+  char fields[512];
+  std::snprintf(fields, sizeof fields,
+                "> <page>\n%d\n\n> <structure>\n%d\n\n> <box>\n%d %d %d %d\n\n"
+                "> <confidence>\n%.4f\n\n",
+                r.page, r.structure, r.x, r.y, r.width, r.height, r.confidence);
+  text += "> <file>\n" + oneLine(r.file) + "\n\n" + fields + "$$$$\n";
+  return text;
+}
+
+std::string jsonLine(const StructureRecord &r) {
+  char numbers[256];
+  std::string line = "{\"file\":";
+  appendJsonString(line, r.file);
+  std::snprintf(numbers, sizeof numbers,
+                ",\"page\":%d,\"structure\":%d,\"box\":[%d,%d,%d,%d],\"ok\":true,\"molfile\":",
+                r.page, r.structure, r.x, r.y, r.width, r.height);
+  line += numbers;
+  appendJsonString(line, r.molfile);
+  std::snprintf(numbers, sizeof numbers, ",\"confidence\":%.4f,\"diagnostics\":", r.confidence);
+  line += numbers;
+  line += r.diagnostics.empty() ? "null" : r.diagnostics;
+  line += "}\n";
+  return line;
+}
+
+std::string jsonErrorLine(const std::string &file, const std::string &error) {
+  std::string line = "{\"file\":";
+  appendJsonString(line, file);
+  line += ",\"ok\":false,\"error\":";
+  appendJsonString(line, error);
+  line += "}\n";
+  return line;
 }
 
 bool writeAll(std::FILE *out, const std::string &text) {
