@@ -80,6 +80,11 @@ int PageReader::read(const Image &page, const Sink &sink) {
       log.print(false, "Structure region %d read as nothing", i + 1);
       continue;
     }
+    // The run placed the molecule on the region it was given; the host wants its page.
+    PagePlacement placement = molecule.getPlacement();
+    placement.offset.x += originX / placement.factorX;
+    placement.offset.y += originY / placement.factorY;
+    molecule.setPlacement(placement);
     sink(box, molecule, search);
   }
   settings.restore(base);

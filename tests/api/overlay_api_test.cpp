@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -190,6 +191,35 @@ TEST_F(OverlayApi, HexagonCornersAreWhereTheyWereDrawn) {
   const std::vector<Vec2d> dots = checkOverlay(page, "hexagon");
   ASSERT_EQ(dots.size(), 6u);
   for (const Vec2d &corner : corners) EXPECT_LT(nearest(dots, corner), 2.0);
+}
+
+TEST_F(OverlayApi, EachStructureOfAPageIsDrawnInItsBox) {
+  ASSERT_EQ(varloLoadImageFromFile(
+                (std::string(VARLO_TEST_DATA_DIR) + "/pages/three_drawings.png").c_str(), 0),
+            1);
+  ASSERT_EQ(varloRecognizeAll(), 1) << varloGetLastError();
+  int count = 0;
+  ASSERT_EQ(varloGetStructureCount(&count), 1);
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < count; i++) {
+    SCOPED_TRACE(i);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(varloSelectStructure(i), 1);
+    ASSERT_EQ(varloGetStructureBox(&x, &y, &width, &height), 1);
+    const std::string path = tempPath("structure.png");
+    ASSERT_EQ(varloSaveOverlayToFile(path.c_str()), 1) << varloGetLastError();
+    test::RgbPicture picture;
+    ASSERT_TRUE(test::decodeRgbPng(fileBytes(path), picture, nullptr));
+    std::remove(path.c_str());
+    const std::vector<Vec2d> dots = blobsOf(picture, ReadingOverlay::kAtom);
+    ASSERT_GE(dots.size(), 6u);
+    for (const Vec2d &dot : dots) {
+      EXPECT_GE(dot.x, x - 3);
+      EXPECT_LE(dot.x, x + width + 3);
+      EXPECT_GE(dot.y, y - 3);
+      EXPECT_LE(dot.y, y + height + 3);
+    }
+  }
 }
 
 TEST_F(OverlayApi, NeedsAResultAndAWritablePath) {
