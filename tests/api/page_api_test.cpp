@@ -12,6 +12,7 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "support/result_atoms.h"
 #include "support/session_fixture.h"
 #include "varlo_c.h"
 
@@ -70,30 +71,6 @@ std::pair<int, int> counts() {
   int atoms = -1, bonds = -1;
   words >> atoms >> bonds;
   return {atoms, bonds};
-}
-
-std::vector<std::string> atomSymbols() {
-  char *molfile = nullptr;
-  int length = 0;
-  EXPECT_EQ(varloSaveMolToBuffer(&molfile, &length), 1) << varloGetLastError();
-  std::istringstream in(molfile == nullptr ? "" : molfile);
-  varloFreeMolBuffer(molfile);
-  std::vector<std::string> atoms;
-  bool inAtoms = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "M  V30 BEGIN ATOM") {
-      inAtoms = true;
-    } else if (line == "M  V30 END ATOM") {
-      inAtoms = false;
-    } else if (inAtoms) {
-      std::istringstream words(line.substr(7));
-      std::string number, symbol;
-      words >> number >> symbol;
-      atoms.push_back(symbol);
-    }
-  }
-  std::sort(atoms.begin(), atoms.end());
-  return atoms;
 }
 
 Box selectedBox() {
@@ -165,7 +142,7 @@ TEST_F(PageReading, AJpegReadsLikeThePngOfTheSameDrawing) {
     SCOPED_TRACE(files[f]);
     ASSERT_EQ(varloLoadImageFromFile(pages(files[f]).c_str(), 0), 1) << varloGetLastError();
     ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
-    atoms[f] = atomSymbols();
+    atoms[f] = varlo::test::resultAtomSymbols();
     sizes[f] = counts();
     ASSERT_EQ(varloRecognizeAll(), 1) << varloGetLastError();
     int count = 0;

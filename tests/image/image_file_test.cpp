@@ -11,6 +11,7 @@
 #include "core/exception.h"
 #include "image/image.h"
 #include "io/scanner.h"
+#include "support/expected_pixels.h"
 
 using namespace varlo;
 
@@ -21,13 +22,7 @@ std::string fixture(const std::string &name) {
 }
 
 std::vector<std::vector<int>> readExpected(const std::string &name) {
-  std::ifstream in(fixture(name + ".expected"));
-  int w = 0, h = 0;
-  in >> w >> h;
-  std::vector<std::vector<int>> rows(h, std::vector<int>(w));
-  for (auto &row : rows)
-    for (int &v : row) in >> v;
-  return rows;
+  return test::readExpectedPixels(fixture(name + ".expected"));
 }
 
 std::string fileBytes(const std::string &path) {

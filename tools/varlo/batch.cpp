@@ -170,7 +170,8 @@ void deliverStructures(const Options &options, const Plan &plan, const Input &in
       return;
     }
   }
-  if (options.json && !reading.ok) said = writeAll(stdout, jsonErrorLine(input.path, reading.error));
+  if (options.json && !reading.ok)
+    said = writeAll(stdout, jsonErrorLine(input.path, reading.error));
 }
 
 // Writes one reading where the plan says and reports it when it failed, then or now; false
@@ -233,8 +234,7 @@ int runBatch(const Options &options, const Plan &plan) {
       if (deliver(options, plan, plan.inputs[next], *reading, sdf.get(), progress)) {
         tally.recognised++;
         tally.structures += reading->structures.size();
-      }
-      else if (reading->belowFloor)
+      } else if (reading->belowFloor)
         tally.belowFloor++;
       else
         tally.failed++;

@@ -15,7 +15,7 @@ namespace {
 
 // The image files a folder contributes, and PDF documents when every page is read.
 const char *const kImageExtensions[] = {".png", ".jpg", ".jpeg", ".tif", ".tiff",
-                                        ".pbm", ".pgm", ".ppm", ".pnm"};
+                                        ".pbm", ".pgm", ".ppm",  ".pnm"};
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -90,7 +90,8 @@ int makePlan(const Options &options, Plan &plan) {
     if (given != "-" && fs::is_directory(given, error)) {
       folders = true;
       const size_t before = images.size();
-      if (!listFolder(given, options.all, images)) return usageError("cannot list the folder " + given);
+      if (!listFolder(given, options.all, images))
+        return usageError("cannot list the folder " + given);
       if (images.size() == before) std::fprintf(stderr, "varlo: no image in %s\n", given.c_str());
     } else {
       images.push_back(given);

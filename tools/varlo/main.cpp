@@ -1,6 +1,6 @@
 // varlo: recognise the chemical structures drawn in images and PDF pages and write them as V3000
-// molfiles, one image or a whole batch, the largest drawing of a page or every structure on it. A host of the C interface like any other: it uses
-// nothing but varlo_c.h.
+// molfiles, one image or a whole batch, the largest drawing of a page or every structure on it. A
+// host of the C interface like any other: it uses nothing but varlo_c.h.
 //
 //   options.*  the command line       inputs.*   which images, and where their results go
 //   reading.*  one image, one session  writers.*  JSON lines, SD records, files
