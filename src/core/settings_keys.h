@@ -33,6 +33,8 @@ inline constexpr char kAvgBondLength[] = "AvgBondLength";
 // Settings of the best-of-variants road, outside the configurations (which leave them alone).
 // Seconds one search for the best reading may spend.
 inline constexpr char kBestTimeBudget[] = "BestTimeBudget";
+// Ink specks of at most this many pixels are erased after binarisation; absent or 0: none are.
+inline constexpr char kDespeckle[] = "Despeckle";
 
 }  // namespace keys
 }  // namespace varlo

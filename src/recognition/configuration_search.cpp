@@ -44,6 +44,7 @@ std::string RecognitionVariant::name() const {
   std::string text = config < 0 ? "session" : "config " + std::to_string(config);
   if (overrideLevel) text += ", level " + std::to_string(level);
   if (!filter.empty()) text += ", filter " + filter;
+  if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
   if (scale != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, ", x%g", scale);
@@ -106,6 +107,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       if (v.config >= 0) settings.initConfig(v.config);
       if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
       if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
+      if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
       const Image *image = &page;
       if (v.scale != 1.0) {
         auto it = resampled.find(v.scale);

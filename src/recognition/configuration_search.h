@@ -22,6 +22,8 @@ struct RecognitionVariant {
   int level = 0;
   std::string filter;
   double scale = 1.0;
+  // Ink specks of at most this many pixels are erased after binarisation (0: none).
+  int despeckle = 0;
 
   // "session", "config 3", "config 3, level 160, x2" ...
   std::string name() const;
