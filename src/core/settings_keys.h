@@ -35,6 +35,9 @@ inline constexpr char kAvgBondLength[] = "AvgBondLength";
 inline constexpr char kBestTimeBudget[] = "BestTimeBudget";
 // Ink specks of at most this many pixels are erased after binarisation; absent or 0: none are.
 inline constexpr char kDespeckle[] = "Despeckle";
+// Non-zero: labels are read by the letter classifier instead of the font's descriptors; absent
+// or 0: by the font.
+inline constexpr char kLetterClassifier[] = "LetterClassifier";
 
 }  // namespace keys
 }  // namespace varlo
