@@ -38,6 +38,9 @@ inline constexpr char kDespeckle[] = "Despeckle";
 // Non-zero: labels are read by the letter classifier instead of the font's descriptors; absent
 // or 0: by the font.
 inline constexpr char kLetterClassifier[] = "LetterClassifier";
+// Output choices of the host, outside the configurations: selecting a configuration keeps them.
+// Flag: molfiles expand group labels into atoms (varloSetGroupExpansion).
+inline constexpr char kGroupExpansion[] = "GroupExpansion";
 
 }  // namespace keys
 }  // namespace varlo
