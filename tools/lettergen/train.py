@@ -15,8 +15,11 @@ import datetime
 import subprocess
 import sys
 
+import warnings
+
 import numpy as np
 import sklearn
+from sklearn.exceptions import ConvergenceWarning
 from sklearn.neural_network import MLPClassifier
 
 CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
@@ -106,8 +109,10 @@ def format_floats(values, per_line=8):
 
 def package_version(name):
     try:
-        return subprocess.run(["dpkg-query", "-W", "-f=${Version}", name], capture_output=True,
-                              text=True, check=True).stdout
+        # One line per installed architecture of a multi-arch package: the first tells.
+        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}\n", name], capture_output=True,
+                             text=True, check=True).stdout
+        return out.splitlines()[0] if out.strip() else "unknown"
     except (OSError, subprocess.CalledProcessError):
         return "unknown"
 
@@ -121,7 +126,7 @@ def main():
     parser.add_argument("report")
     parser.add_argument("--hidden", type=int, default=128)
     parser.add_argument("--seed", type=int, default=20240601)
-    parser.add_argument("--iterations", type=int, default=80)
+    parser.add_argument("--iterations", type=int, default=60)
     parser.add_argument("--predictions", help="write the held-out answers, one a line")
     parser.add_argument("--settings", default="", help="rendering settings for the header")
     args = parser.parse_args()
@@ -142,7 +147,10 @@ def main():
                           alpha=1e-4, batch_size=256, learning_rate_init=1e-3,
                           max_iter=args.iterations, tol=1e-5, n_iter_no_change=8,
                           random_state=args.seed)
-    model.fit(x[train], y[train])
+    # Training runs a fixed number of epochs, so it stops before the optimiser calls it converged.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", ConvergenceWarning)
+        model.fit(x[train], y[train])
     if list(model.classes_) != list(range(len(class_list))):
         sys.exit("a class has no training glyph")
 
