@@ -109,6 +109,8 @@ void ChemicalStructureRecognizer::_processFilter() {
   }
   Binarizer binarizer(_img, settings[keys::kBinarizationLvl].intValue);
   binarizer.apply();
+  if (settings.has(keys::kDespeckle))
+    ImageUtils::removeSpecks(_img, settings[keys::kDespeckle].intValue);
 }
 
 // The stages of one run, in order. Stages read and publish measurements through the session's

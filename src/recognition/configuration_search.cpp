@@ -44,11 +44,13 @@ std::string RecognitionVariant::name() const {
   std::string text = config < 0 ? "session" : "config " + std::to_string(config);
   if (overrideLevel) text += ", level " + std::to_string(level);
   if (!filter.empty()) text += ", filter " + filter;
+  if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
   if (scale != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, ", x%g", scale);
     text += factor;
   }
+  if (letterClassifier) text += ", letters";
   return text;
 }
 
@@ -61,20 +63,25 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // size with a lower binarisation level comes first: most drawings of drawing programs are
   // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
   // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans.
-  return {variant(-1),
-          withLevel(0, 120, 2.0),
-          withLevel(0, 180, 2.0),
-          variant(0, 2.0),
-          variant(3, 3.0),
-          withLevel(0, 120),
-          variant(3, 0.5),
-          variant(3),
-          variant(3, 1.5),
-          variant(2, 2.0),
-          variant(2, 1.5),
-          withLevel(0, -1),
-          variant(4),
-          variant(1)};
+  std::vector<RecognitionVariant> list = {variant(-1),
+                                          withLevel(0, 120, 2.0),
+                                          withLevel(0, 180, 2.0),
+                                          variant(0, 2.0),
+                                          variant(3, 3.0),
+                                          withLevel(0, 120),
+                                          variant(3, 0.5),
+                                          variant(3),
+                                          variant(3, 1.5),
+                                          variant(2, 2.0),
+                                          variant(2, 1.5),
+                                          withLevel(0, -1),
+                                          variant(4),
+                                          variant(1)};
+  // The letter classifier reads the labels of every variant, the session's own too: on the
+  // public drawings it reads more of them right than the descriptors, in clean drawings and
+  // scans alike, and variants reading with the descriptors added no exact reading to it.
+  for (RecognitionVariant &v : list) v.letterClassifier = true;
+  return list;
 }
 
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
@@ -106,6 +113,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       if (v.config >= 0) settings.initConfig(v.config);
       if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
       if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
+      if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
+      if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
       const Image *image = &page;
       if (v.scale != 1.0) {
         auto it = resampled.find(v.scale);

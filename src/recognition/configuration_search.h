@@ -13,7 +13,8 @@ class ChemicalStructureRecognizer;
 class Molecule;
 
 // One way of running the pipeline on a page: a configuration, optionally with another
-// binarisation level or pre-filter, on the page resampled by a factor.
+// binarisation level or pre-filter and another reader of labels, on the page resampled by a
+// factor.
 struct RecognitionVariant {
   // -1: the session's settings as the host left them.
   int config = -1;
@@ -22,8 +23,12 @@ struct RecognitionVariant {
   int level = 0;
   std::string filter;
   double scale = 1.0;
+  // Ink specks of at most this many pixels are erased after binarisation (0: none).
+  int despeckle = 0;
+  // Labels are read by the letter classifier instead of the font's descriptors.
+  bool letterClassifier = false;
 
-  // "session", "config 3", "config 3, level 160, x2" ...
+  // "session", "config 3", "config 3, level 160, x2, letters" ...
   std::string name() const;
 };
 
