@@ -16,6 +16,7 @@
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
+#include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "segmentation/separator.h"
@@ -195,6 +196,12 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
   }
   log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(run.symbols.list().size()),
             static_cast<int>(run.graphics.list().size()));
+  if (_carveLabels) {
+    log.mark();
+    const int carved = LabelCarver::carve(run.symbols.list(), run.graphics.list(),
+                                          getSettings()[keys::kCapitalHeight].intValue);
+    log.print(true, "Carved %d letters out of the line work", carved);
+  }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
     saveLayer(run.graphics.list(), run.working, "output/graphics.png");

@@ -27,6 +27,11 @@ class ChemicalStructureRecognizer {
   void recognize(Molecule &molecule);
   void image2mol(const Image &image, Molecule &molecule);
 
+  // Cut letters that touch the line work out of it after separation (LabelCarver). Off unless
+  // the best-of-variants search turns it on for a variant; the configurations never do.
+  void setLabelCarving(bool on) { _carveLabels = on; }
+  bool labelCarving() const { return _carveLabels; }
+
  private:
   // The working objects of one run, handed from stage to stage.
   struct Run;
@@ -58,6 +63,7 @@ class ChemicalStructureRecognizer {
   // The font of the last font selection; kept until the next run with symbols.
   std::shared_ptr<Font> _font;
   Image _img;
+  bool _carveLabels = false;
 };
 
 }  // namespace varlo

@@ -31,6 +31,11 @@ RecognitionVariant variant(int config, double scale = 1.0) {
   return v;
 }
 
+RecognitionVariant carved(RecognitionVariant v) {
+  v.carveLabels = true;
+  return v;
+}
+
 RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
   RecognitionVariant v = variant(config, scale);
   v.overrideLevel = true;
@@ -44,6 +49,7 @@ std::string RecognitionVariant::name() const {
   std::string text = config < 0 ? "session" : "config " + std::to_string(config);
   if (overrideLevel) text += ", level " + std::to_string(level);
   if (!filter.empty()) text += ", filter " + filter;
+  if (carveLabels) text += ", carved";
   if (scale != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, ", x%g", scale);
@@ -65,6 +71,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
           withLevel(0, 120, 2.0),
           withLevel(0, 180, 2.0),
           variant(0, 2.0),
+          carved(variant(0, 2.0)),
+          carved(withLevel(0, 120, 2.0)),
+          carved(variant(-1)),
           variant(3, 3.0),
           withLevel(0, 120),
           variant(3, 0.5),
@@ -80,6 +89,13 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings &settings = getSettings();
   Log &log = getLog();
+  // Carving belongs to the variants: whatever ends the search, the recognizer leaves it as it
+  // found it.
+  struct CarvingRestorer {
+    ChemicalStructureRecognizer &recognizer;
+    bool before;
+    ~CarvingRestorer() { recognizer.setLabelCarving(before); }
+  } carvingRestorer{_recognizer, _recognizer.labelCarving()};
   const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
   RecognitionSettings::Snapshot winnerSettings = base;
@@ -115,6 +131,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
         }
         image = &it->second;
       }
+      _recognizer.setLabelCarving(v.carveLabels);
       _recognizer.image2mol(*image, candidate);
       outcome.recognised = true;
       outcome.score = _scorer(candidate);

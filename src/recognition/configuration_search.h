@@ -22,6 +22,8 @@ struct RecognitionVariant {
   int level = 0;
   std::string filter;
   double scale = 1.0;
+  // Letters touching the line work are cut out of it (LabelCarver).
+  bool carveLabels = false;
 
   // "session", "config 3", "config 3, level 160, x2" ...
   std::string name() const;
