@@ -19,8 +19,8 @@ constexpr double kLineRunFactor = 1.3;
 constexpr int kDirections = 24;
 // A run may drift sideways by this many pixels plus a share of its length (a direction between
 // two measured ones, a line that is not quite straight), and pass one missing pixel.
-constexpr double kDriftPixels = 2;
-constexpr double kDriftShare = 0.06;
+constexpr double kDriftPixels = 1;
+constexpr double kDriftShare = 0.03;
 // The blob of a letter, in capital heights.
 constexpr double kMinLetterHeight = 0.7;
 constexpr double kMaxLetterHeight = 1.3;
@@ -54,7 +54,7 @@ class RunMeter {
  public:
   RunMeter(const Segment &s, int length) : _s(s), _w(s.getWidth()), _h(s.getHeight()), _len(length) {
     for (int k = 0; k < kDirections; k++) {
-      const double a = M_PI * k / kDirections;
+      const double a = kPi * k / kDirections;
       _dx[k] = std::cos(a);
       _dy[k] = std::sin(a);
     }
