@@ -8,6 +8,7 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "graph/crossing_bridger.h"
 #include "graph/wedge_bond_extractor.h"
 #include "image/binarizer.h"
 #include "image/convolver.h"
@@ -289,6 +290,11 @@ void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {
   log.mark();
   GraphExtractor::extract(run.graphics.list(), molecule.getSkeleton());
   log.print(true, "Extracting molecular graph");
+  if (_bridgeCrossings) {
+    log.mark();
+    const int joined = CrossingBridger::bridge(molecule.getSkeleton());
+    log.print(true, "Joined %d bonds broken behind others", joined);
+  }
 }
 
 void ChemicalStructureRecognizer::_finish(Run &run) {

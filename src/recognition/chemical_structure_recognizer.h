@@ -31,6 +31,10 @@ class ChemicalStructureRecognizer {
   // the best-of-variants search turns it on for a variant; the configurations never do.
   void setLabelCarving(bool on) { _carveLabels = on; }
   bool labelCarving() const { return _carveLabels; }
+  // Join bonds broken where they pass behind another bond (CrossingBridger). Off unless the
+  // best-of-variants search turns it on; the configurations never do.
+  void setCrossingBridging(bool on) { _bridgeCrossings = on; }
+  bool crossingBridging() const { return _bridgeCrossings; }
 
  private:
   // The working objects of one run, handed from stage to stage.
@@ -64,6 +68,7 @@ class ChemicalStructureRecognizer {
   std::shared_ptr<Font> _font;
   Image _img;
   bool _carveLabels = false;
+  bool _bridgeCrossings = false;
 };
 
 }  // namespace varlo

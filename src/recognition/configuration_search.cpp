@@ -89,13 +89,16 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings &settings = getSettings();
   Log &log = getLog();
-  // Carving belongs to the variants: whatever ends the search, the recognizer leaves it as it
-  // found it.
-  struct CarvingRestorer {
+  // Carving and the line repairs belong to the search: whatever ends it, the recognizer is left
+  // as it was found.
+  struct OptionsRestorer {
     ChemicalStructureRecognizer &recognizer;
-    bool before;
-    ~CarvingRestorer() { recognizer.setLabelCarving(before); }
-  } carvingRestorer{_recognizer, _recognizer.labelCarving()};
+    bool carving, bridging;
+    ~OptionsRestorer() {
+      recognizer.setLabelCarving(carving);
+      recognizer.setCrossingBridging(bridging);
+    }
+  } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging()};
   const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
   RecognitionSettings::Snapshot winnerSettings = base;
@@ -132,6 +135,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
         image = &it->second;
       }
       _recognizer.setLabelCarving(v.carveLabels);
+      _recognizer.setCrossingBridging(_lineRepairs);
       _recognizer.image2mol(*image, candidate);
       outcome.recognised = true;
       outcome.score = _scorer(candidate);

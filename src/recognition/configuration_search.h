@@ -56,6 +56,9 @@ class ConfigurationSearch {
   void setVariants(std::vector<RecognitionVariant> variants) { _variants = std::move(variants); }
   void setGoal(double goal) { _goal = goal; }
   void setTimeBudget(double seconds) { _budget = seconds; }
+  // Repairs of the line work that the configurations leave alone (bonds broken behind others
+  // joined, CrossingBridger), in every variant; on by default.
+  void setLineRepairs(bool on) { _lineRepairs = on; }
 
   // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised
   // anything; `lastError` then holds the last variant's failure text.
@@ -72,6 +75,7 @@ class ConfigurationSearch {
   std::vector<RecognitionVariant> _variants;
   double _goal = 0;
   double _budget = 0;
+  bool _lineRepairs = true;
   std::vector<VariantOutcome> _outcomes;
   int _winner = -1;
   std::string _lastError;

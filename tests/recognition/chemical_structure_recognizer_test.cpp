@@ -153,9 +153,10 @@ TEST_F(Recognizer, RecognizingWithoutAnImageFails) {
   }
 }
 
-// Carving is a variant's choice: the search turns it on for that variant only and leaves the
-// recognizer as it found it, so a later plain recognition runs the configuration unchanged.
-TEST_F(Recognizer, CarvingLastsOnlyForTheVariantsThatAskForIt) {
+// Carving is a variant's choice and the line repairs the search's: the search turns them on for
+// its variants only and leaves the recognizer as it found it, so a later plain recognition runs
+// the configuration unchanged.
+TEST_F(Recognizer, SearchOptionsLastOnlyForTheSearch) {
   Image page;
   ImageUtils::loadImageFromFile(page, std::string(VARLO_TEST_DATA_DIR) + "/recognition/phenol.png");
   ChemicalStructureRecognizer &recognizer = getRecognizer();
@@ -172,12 +173,18 @@ TEST_F(Recognizer, CarvingLastsOnlyForTheVariantsThatAskForIt) {
   EXPECT_EQ(std::count_if(got.begin(), got.end(),
                           [](const std::string &m) { return m.rfind("Carved ", 0) == 0; }),
             1);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                          [](const std::string &m) { return m.rfind("Joined ", 0) == 0; }),
+            2);
   EXPECT_FALSE(recognizer.labelCarving());
+  EXPECT_FALSE(recognizer.crossingBridging());
 
   gLines.clear();
   recognizer.image2mol(page, molecule);
   const std::vector<std::string> plainRun = messages();
   EXPECT_EQ(std::count_if(plainRun.begin(), plainRun.end(),
-                          [](const std::string &m) { return m.rfind("Carved ", 0) == 0; }),
+                          [](const std::string &m) {
+                            return m.rfind("Carved ", 0) == 0 || m.rfind("Joined ", 0) == 0;
+                          }),
             0);
 }
