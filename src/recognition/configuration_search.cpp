@@ -66,7 +66,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // readings to those before it, the best reading being picked by its plausibility. Twice the
   // size with a lower binarisation level comes first: most drawings of drawing programs are
   // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
-  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans.
+  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
+  // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
+  // out; they come after the plain ones, which read most drawings alone at lower cost.
   return {variant(-1),
           withLevel(0, 120, 2.0),
           withLevel(0, 180, 2.0),
