@@ -31,6 +31,11 @@ RecognitionVariant variant(int config, double scale = 1.0) {
   return v;
 }
 
+RecognitionVariant carved(RecognitionVariant v) {
+  v.carveLabels = true;
+  return v;
+}
+
 RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
   RecognitionVariant v = variant(config, scale);
   v.overrideLevel = true;
@@ -45,6 +50,7 @@ std::string RecognitionVariant::name() const {
   if (overrideLevel) text += ", level " + std::to_string(level);
   if (!filter.empty()) text += ", filter " + filter;
   if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
+  if (carveLabels) text += ", carved";
   if (scale != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, ", x%g", scale);
@@ -62,11 +68,16 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // readings to those before it, the best reading being picked by its plausibility. Twice the
   // size with a lower binarisation level comes first: most drawings of drawing programs are
   // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
-  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans.
+  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
+  // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
+  // out; they come after the plain ones, which read most drawings alone at lower cost.
   std::vector<RecognitionVariant> list = {variant(-1),
                                           withLevel(0, 120, 2.0),
                                           withLevel(0, 180, 2.0),
                                           variant(0, 2.0),
+                                          carved(variant(0, 2.0)),
+                                          carved(withLevel(0, 120, 2.0)),
+                                          carved(variant(-1)),
                                           variant(3, 3.0),
                                           withLevel(0, 120),
                                           variant(3, 0.5),
@@ -87,6 +98,16 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings &settings = getSettings();
   Log &log = getLog();
+  // Carving and the line repairs belong to the search: whatever ends it, the recognizer is left
+  // as it was found.
+  struct OptionsRestorer {
+    ChemicalStructureRecognizer &recognizer;
+    bool carving, bridging;
+    ~OptionsRestorer() {
+      recognizer.setLabelCarving(carving);
+      recognizer.setCrossingBridging(bridging);
+    }
+  } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging()};
   const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
   RecognitionSettings::Snapshot winnerSettings = base;
@@ -124,6 +145,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
         }
         image = &it->second;
       }
+      _recognizer.setLabelCarving(v.carveLabels);
+      _recognizer.setCrossingBridging(_lineRepairs);
       _recognizer.image2mol(*image, candidate);
       if (image != &page) {
         // The reading's positions are on the resampled page; the host's page is the original.
