@@ -1,9 +1,10 @@
 // Recognises pages that stress the pipeline and reports the wall time and peak memory of each.
 //
 //   build/bench/pathological_pages [size] [-v]     (-v: each page's log on standard error)
+//   build/bench/pathological_pages SIZE --only KIND  (one page, in this process, for profilers)
 //
 // Every page runs in a child process of its own, so the peak resident memory reported is that
-// page's alone.
+// page's alone. KIND is one of noise, black, specks, text.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -77,6 +78,7 @@ Page denseText(int size) {
 
 struct Kind {
   const char *name;
+  const char *key;
   Page (*make)(int);
 };
 
@@ -84,15 +86,31 @@ double seconds(const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 void printToStderr(const char *line) { std::fputs(line, stderr); }
 
+bool recognise(const Page &page, int size, bool verbose) {
+  uint64_t id = varloAllocSessionId();
+  varloSetSessionId(id);
+  if (verbose)
+    varloSetLogPrinter(&printToStderr);
+  else
+    varloDisableLog();
+  return varloLoadGreyscaleRawImage(page.data(), size, size) && varloRecognize();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   int size = argc > 1 ? std::atoi(argv[1]) : 2500;
   bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
-  const Kind kinds[] = {{"random noise", noise},
-                        {"all black", allBlack},
-                        {"tiny specks", specks},
-                        {"dense text", denseText}};
+  const Kind kinds[] = {{"random noise", "noise", noise},
+                        {"all black", "black", allBlack},
+                        {"tiny specks", "specks", specks},
+                        {"dense text", "text", denseText}};
+  if (argc > 3 && std::strcmp(argv[2], "--only") == 0) {
+    for (const Kind &kind : kinds)
+      if (std::strcmp(argv[3], kind.key) == 0) return recognise(kind.make(size), size, false) ? 0 : 1;
+    std::fprintf(stderr, "pathological_pages: no page kind %s\n", argv[3]);
+    return 2;
+  }
   std::printf("%-14s %10s %10s %14s  %s\n", "page", "size", "seconds", "peak RSS (MB)", "result");
   for (const Kind &kind : kinds) {
     std::fflush(stdout);
@@ -100,15 +118,7 @@ int main(int argc, char **argv) {
     gettimeofday(&start, nullptr);
     pid_t child = fork();
     if (child == 0) {
-      Page page = kind.make(size);
-      uint64_t id = varloAllocSessionId();
-      varloSetSessionId(id);
-      if (verbose)
-        varloSetLogPrinter(&printToStderr);
-      else
-        varloDisableLog();
-      int ok = varloLoadGreyscaleRawImage(page.data(), size, size) && varloRecognize();
-      std::_Exit(ok ? 0 : 1);
+      std::_Exit(recognise(kind.make(size), size, verbose) ? 0 : 1);
     }
     int status = 0;
     rusage usage;
