@@ -1,5 +1,6 @@
 #include "segmentation/segmentator.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -18,22 +19,27 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   segments.clear();
   const int w = image.getWidth(), h = image.getHeight();
   const int half = windowSize / 2;
+  const auto row = [&image, w](int y) { return image.pixels() + static_cast<size_t>(y) * w; };
+  // One entry per pixel of the colour is all the memory the sweeps need: positions are found
+  // again by scanning the page in the same order. A page of ink has as many such pixels as
+  // pixels.
+  int count = 0;
+  for (int y = 0; y < h; y++) count += static_cast<int>(std::count(row(y), row(y) + w, colour));
+
   // One raster sweep. A pixel is joined with the last pixel of the colour met in each column of
   // its window: earlier pixels of that column within reach are already joined to that one. This
   // finds the same components as a flood fill from each first pixel, at a cost that grows with
   // the window's width instead of its area.
-  std::vector<int> pixels;  // page index of each pixel of the colour
   // Pixels of the colour numbered in row-major order, so each set is named by its first pixel.
   UnionFind sets;
+  sets.reserve(count);
   std::vector<int> lastRow(static_cast<size_t>(w), kNoRow), lastId(static_cast<size_t>(w), -1);
   for (int y = 0; y < h; y++) {
-    const unsigned char *row = image.pixels() + static_cast<size_t>(y) * w;
+    const unsigned char *pixels = row(y);
     for (int x = 0; x < w; x++) {
-      if (row[x] != colour) continue;
-      const int id = static_cast<int>(pixels.size());
-      pixels.push_back(y * w + x);
-      sets.add();
-      if (half > 0 && x > 0 && row[x - 1] == colour) {
+      if (pixels[x] != colour) continue;
+      const int id = sets.add();
+      if (half > 0 && x > 0 && pixels[x - 1] == colour) {
         // The left neighbour already joined every column of this window but the newest one.
         sets.join(id, id - 1);
         const int c = x + half;
@@ -47,25 +53,27 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
       lastId[x] = id;
     }
   }
+  // Components are numbered in the order of their first pixels.
+  const std::vector<int> component = sets.takeSetIndices();
 
   struct Box {
     int minX, minY, maxX, maxY;
   };
-  std::vector<int> component(pixels.size());
   std::vector<Box> boxes;
-  for (size_t id = 0; id < pixels.size(); id++) {
-    const int root = sets.find(static_cast<int>(id));
-    const int x = pixels[id] % w, y = pixels[id] / w;
-    if (root == static_cast<int>(id)) {
-      component[id] = static_cast<int>(boxes.size());
-      boxes.push_back(Box{x, y, x, y});
-      continue;
+  for (int y = 0, id = 0; y < h; y++) {
+    const unsigned char *pixels = row(y);
+    for (int x = 0; x < w; x++) {
+      if (pixels[x] != colour) continue;
+      const int c = component[static_cast<size_t>(id++)];
+      if (c == static_cast<int>(boxes.size())) {
+        boxes.push_back(Box{x, y, x, y});
+        continue;
+      }
+      Box &b = boxes[static_cast<size_t>(c)];
+      if (x < b.minX) b.minX = x;
+      if (x > b.maxX) b.maxX = x;
+      if (y > b.maxY) b.maxY = y;
     }
-    component[id] = component[root];
-    Box &b = boxes[component[id]];
-    if (x < b.minX) b.minX = x;
-    if (x > b.maxX) b.maxX = x;
-    if (y > b.maxY) b.maxY = y;
   }
 
   // Built aside and handed over at the end, so a failure leaves the caller's list empty.
@@ -80,10 +88,13 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     made.push_back(std::move(segment));
   }
   const unsigned char value = colour == 255 ? 0 : colour;
-  for (size_t id = 0; id < pixels.size(); id++) {
-    Segment &s = *made[component[id]];
-    const int x = pixels[id] % w - s.getX(), y = pixels[id] / w - s.getY();
-    s[x + y * s.getWidth()] = value;
+  for (int y = 0, id = 0; y < h; y++) {
+    const unsigned char *pixels = row(y);
+    for (int x = 0; x < w; x++) {
+      if (pixels[x] != colour) continue;
+      Segment &s = *made[static_cast<size_t>(component[static_cast<size_t>(id++)])];
+      s[(x - s.getX()) + (y - s.getY()) * s.getWidth()] = value;
+    }
   }
   for (std::unique_ptr<Segment> &s : made) segments.push_back(s.release());
 }
