@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "image/pixel_runs.h"
 
 namespace varlo {
 
@@ -68,24 +71,38 @@ void ThinFilter2::apply() {
   const std::uint32_t stride = static_cast<std::uint32_t>(_width) + 2;
   std::vector<unsigned char> cells(
       static_cast<std::size_t>(stride) * (static_cast<std::size_t>(_height) + 2), 0);
-  for (int y = 0; y < _height; y++) {
+  // Rows are mostly paper: only the runs of other values are copied and looked at.
+  const auto forEachInkRun = [this](int y, auto visit) {
     const unsigned char *row = _pixels + static_cast<std::size_t>(y) * _width;
-    unsigned char *cellRow = cells.data() + (static_cast<std::size_t>(y) + 1) * stride + 1;
-    for (int x = 0; x < _width; x++) cellRow[x] = row[x] != kPaperByte ? kInkCell : 0;
-  }
+    int x = 0;
+    forEachRun(row, _width, kPaperByte, [&](int begin, int end) {
+      if (begin > x) visit(x, begin);
+      x = end;
+    });
+    if (x < _width) visit(x, _width);
+  };
+  const auto cellAt = [stride](int x, int y) {
+    return (static_cast<std::uint32_t>(y) + 1) * stride + static_cast<std::uint32_t>(x) + 1;
+  };
+  for (int y = 0; y < _height; y++)
+    forEachInkRun(y, [&](int begin, int end) {
+      std::memset(cells.data() + cellAt(begin, y), kInkCell, static_cast<std::size_t>(end - begin));
+    });
   const auto ink = [&cells](std::uint32_t p, int bit) { return cells[p] != 0 ? bit : 0; };
 
   // A sub-pass can only delete a pixel whose neighbour in its direction is paper, so only the
   // ink pixels with a paper 4-neighbour are examined. Strokes have far fewer of them than a page
   // has pixels; the list grows by the ink neighbours of every deleted pixel.
   std::vector<std::uint32_t> border;
-  const std::uint32_t last = static_cast<std::uint32_t>(cells.size()) - stride;
-  for (std::uint32_t p = stride; p < last; p++)
-    if (cells[p] != 0 && (cells[p - 1] == 0 || cells[p + 1] == 0 || cells[p - stride] == 0 ||
-                          cells[p + stride] == 0)) {
-      cells[p] |= kListedCell;
-      border.push_back(p);
-    }
+  for (int y = 0; y < _height; y++)
+    forEachInkRun(y, [&](int begin, int end) {
+      for (std::uint32_t p = cellAt(begin, y), last = cellAt(end, y); p < last; p++)
+        if (cells[p - 1] == 0 || cells[p + 1] == 0 || cells[p - stride] == 0 ||
+            cells[p + stride] == 0) {
+          cells[p] |= kListedCell;
+          border.push_back(p);
+        }
+    });
 
   std::vector<std::uint32_t> doomed;
   for (int pass = 1; pass <= kMaxPasses; pass++) {

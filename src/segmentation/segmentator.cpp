@@ -1,10 +1,10 @@
 #include "segmentation/segmentator.h"
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 
 #include "core/union_find.h"
+#include "image/pixel_runs.h"
 
 namespace varlo {
 
@@ -21,10 +21,16 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   const int half = windowSize / 2;
   const auto row = [&image, w](int y) { return image.pixels() + static_cast<size_t>(y) * w; };
   // One entry per pixel of the colour is all the memory the sweeps need: positions are found
-  // again by scanning the page in the same order. A page of ink has as many such pixels as
-  // pixels.
+  // again by sweeping the page in the same order. A page of ink has as many such pixels as
+  // pixels. Each sweep visits the runs of the colour only.
+  const auto sweep = [&](auto visitPixel) {
+    for (int y = 0, id = 0; y < h; y++)
+      forEachRun(row(y), w, colour, [&](int begin, int end) {
+        for (int x = begin; x < end; x++) visitPixel(x, y, id++);
+      });
+  };
   int count = 0;
-  for (int y = 0; y < h; y++) count += static_cast<int>(std::count(row(y), row(y) + w, colour));
+  for (int y = 0; y < h; y++) forEachRun(row(y), w, colour, [&](int b, int e) { count += e - b; });
 
   // One raster sweep. A pixel is joined with the last pixel of the colour met in each column of
   // its window: earlier pixels of that column within reach are already joined to that one. This
@@ -34,25 +40,21 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   UnionFind sets;
   sets.reserve(count);
   std::vector<int> lastRow(static_cast<size_t>(w), kNoRow), lastId(static_cast<size_t>(w), -1);
-  for (int y = 0; y < h; y++) {
-    const unsigned char *pixels = row(y);
-    for (int x = 0; x < w; x++) {
-      if (pixels[x] != colour) continue;
-      const int id = sets.add();
-      if (half > 0 && x > 0 && pixels[x - 1] == colour) {
-        // The left neighbour already joined every column of this window but the newest one.
-        sets.join(id, id - 1);
-        const int c = x + half;
-        if (c < w && lastRow[c] >= y - half) sets.join(id, lastId[c]);
-      } else {
-        const int from = x - half < 0 ? 0 : x - half, to = x + half >= w ? w - 1 : x + half;
-        for (int c = from; c <= to; c++)
-          if (lastRow[c] >= y - half) sets.join(id, lastId[c]);
-      }
-      lastRow[x] = y;
-      lastId[x] = id;
+  sweep([&](int x, int y, int) {
+    const int id = sets.add();
+    if (half > 0 && x > 0 && row(y)[x - 1] == colour) {
+      // The left neighbour already joined every column of this window but the newest one.
+      sets.join(id, id - 1);
+      const int c = x + half;
+      if (c < w && lastRow[c] >= y - half) sets.join(id, lastId[c]);
+    } else {
+      const int from = x - half < 0 ? 0 : x - half, to = x + half >= w ? w - 1 : x + half;
+      for (int c = from; c <= to; c++)
+        if (lastRow[c] >= y - half) sets.join(id, lastId[c]);
     }
-  }
+    lastRow[x] = y;
+    lastId[x] = id;
+  });
   // Components are numbered in the order of their first pixels.
   const std::vector<int> component = sets.takeSetIndices();
 
@@ -60,21 +62,17 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     int minX, minY, maxX, maxY;
   };
   std::vector<Box> boxes;
-  for (int y = 0, id = 0; y < h; y++) {
-    const unsigned char *pixels = row(y);
-    for (int x = 0; x < w; x++) {
-      if (pixels[x] != colour) continue;
-      const int c = component[static_cast<size_t>(id++)];
-      if (c == static_cast<int>(boxes.size())) {
-        boxes.push_back(Box{x, y, x, y});
-        continue;
-      }
-      Box &b = boxes[static_cast<size_t>(c)];
-      if (x < b.minX) b.minX = x;
-      if (x > b.maxX) b.maxX = x;
-      if (y > b.maxY) b.maxY = y;
+  sweep([&](int x, int y, int id) {
+    const int c = component[static_cast<size_t>(id)];
+    if (c == static_cast<int>(boxes.size())) {
+      boxes.push_back(Box{x, y, x, y});
+      return;
     }
-  }
+    Box &b = boxes[static_cast<size_t>(c)];
+    if (x < b.minX) b.minX = x;
+    if (x > b.maxX) b.maxX = x;
+    if (y > b.maxY) b.maxY = y;
+  });
 
   // Built aside and handed over at the end, so a failure leaves the caller's list empty.
   std::vector<std::unique_ptr<Segment>> made;
@@ -88,14 +86,10 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     made.push_back(std::move(segment));
   }
   const unsigned char value = colour == 255 ? 0 : colour;
-  for (int y = 0, id = 0; y < h; y++) {
-    const unsigned char *pixels = row(y);
-    for (int x = 0; x < w; x++) {
-      if (pixels[x] != colour) continue;
-      Segment &s = *made[static_cast<size_t>(component[static_cast<size_t>(id++)])];
-      s[(x - s.getX()) + (y - s.getY()) * s.getWidth()] = value;
-    }
-  }
+  sweep([&](int x, int y, int id) {
+    Segment &s = *made[static_cast<size_t>(component[static_cast<size_t>(id)])];
+    s[(x - s.getX()) + (y - s.getY()) * s.getWidth()] = value;
+  });
   for (std::unique_ptr<Segment> &s : made) segments.push_back(s.release());
 }
 
