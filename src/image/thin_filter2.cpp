@@ -27,6 +27,10 @@ constexpr int kSouthEast = 0001;
 constexpr unsigned char kInkCell = 1;
 // The cell is in the border list.
 constexpr unsigned char kListedCell = 2;
+// The cell's neighbourhood may have changed since the last sub-pass of the first direction
+// examined it; the next three bits are the same for the other directions.
+constexpr unsigned char kDirtyCell = 4;
+constexpr unsigned char kAllDirtyCell = 4 | 8 | 16 | 32;
 constexpr unsigned char kPaperByte = 255;
 
 constexpr int bit(int code, int mask) { return (code & mask) != 0 ? 1 : 0; }
@@ -104,12 +108,20 @@ void ThinFilter2::apply() {
         }
     });
 
+  // A pixel that a sub-pass kept is kept again by the next sub-pass of the same direction unless
+  // its neighbourhood has changed in between, so each pixel carries a flag per direction,
+  // raised when a neighbour is deleted, and only pixels with the flag up are examined.
+  for (std::uint32_t p : border) cells[p] |= kAllDirtyCell;
   std::vector<std::uint32_t> doomed;
   for (int pass = 1; pass <= kMaxPasses; pass++) {
     int deleted = 0;
-    for (int mask : masks) {
+    for (std::size_t direction = 0; direction < masks.size(); direction++) {
+      const int mask = masks[direction];
+      const unsigned char dirty = static_cast<unsigned char>(kDirtyCell << direction);
       doomed.clear();
       for (std::uint32_t p : border) {
+        if ((cells[p] & dirty) == 0) continue;
+        cells[p] &= static_cast<unsigned char>(~dirty);
         const std::uint32_t n = p - stride, s = p + stride;
         const int code = ink(n - 1, kNorthWest) | ink(n, kNorth) | ink(n + 1, kNorthEast) |
                          ink(p - 1, kWest) | kCentre | ink(p + 1, kEast) |
@@ -127,12 +139,17 @@ void ThinFilter2::apply() {
       border.erase(std::remove_if(border.begin(), border.end(),
                                   [&cells](std::uint32_t p) { return cells[p] == 0; }),
                    border.end());
-      for (std::uint32_t p : doomed)
-        for (std::uint32_t q : {p - stride, p - 1, p + 1, p + stride})
-          if (cells[q] == kInkCell) {
-            cells[q] |= kListedCell;
-            border.push_back(q);
-          }
+      for (std::uint32_t p : doomed) {
+        for (std::uint32_t q : {p - stride - 1, p - stride + 1, p + stride - 1, p + stride + 1})
+          if (cells[q] != 0) cells[q] |= kAllDirtyCell;
+        for (std::uint32_t q : {p - stride, p - 1, p + 1, p + stride}) {
+          if (cells[q] == 0) continue;
+          cells[q] |= kAllDirtyCell;
+          if ((cells[q] & kListedCell) != 0) continue;
+          cells[q] |= kListedCell;
+          border.push_back(q);
+        }
+      }
     }
     if (deleted == 0) break;
   }
