@@ -15,6 +15,11 @@ constexpr int sharp_kernel[9] = {-1, -1, -1, -1, 11, -1, -1, -1, -1};
 constexpr int sobel_kernel_x[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
 constexpr int sobel_kernel_y[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
 
+void addWeighted(int *__restrict sums, const unsigned char *__restrict source, int count,
+                 int weight) {
+  for (int i = 0; i < count; i++) sums[i] += weight * source[i];
+}
+
 }  // namespace
 
 Convolver::Convolver(Image &image)
@@ -66,8 +71,10 @@ void Convolver::apply() {
       const unsigned char *row = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
       for (int j = 0; j < _kernelWidth; j++) {
         const int weight = _kernel[static_cast<size_t>(k * _kernelWidth + j)];
-        const unsigned char *source = row + j;
-        for (int i = 0; i < count; i++) partial[static_cast<size_t>(i)] += weight * source[i];
+        if (weight == 0) continue;
+        // The sums and the page never overlap; saying so lets the compiler use vector
+        // instructions.
+        addWeighted(partial.data(), row + j, count, weight);
       }
     }
     const int *centre = _kernel.data() + hy * _kernelWidth;
