@@ -158,6 +158,32 @@ VARLO_API int varloGetConfidence(double *confidence);
  * the caller and is released with varloFreeMolBuffer. Fails when there is no result. */
 VARLO_API int varloGetDiagnostics(char **json, int *length);
 
+/* ---- Groups ----------------------------------------------------------------------------- */
+
+/* With `on` non-zero, varloSaveMolToFile and varloSaveMolToBuffer write labels as the atoms
+ * they stand for, so that every molfile reader accepts them: a group label (CO2H, OMe, NHBoc,
+ * HO2C read from its right end ...) becomes its atoms and bonds, kept together as a superatom
+ * S-group ("SUP") whose LABEL is the text as drawn; R, R1 ... R99 become R-group atoms ("R#"
+ * with RGROUPS); X, Y, Z, Ar, Het, Q, L and A become pseudo-atoms "*", and a label that makes
+ * no sense at its place an "A" atom, each in a one-atom superatom that keeps the text. Labels
+ * of one element are written as before, and unlabelled atoms as carbon, except where an atom
+ * has more bonds than readers allow it (an H with two bonds, a carbon with five): that one is
+ * written as "A", so that the molecule stays readable and the doubtful atom shows. With `on`
+ * zero (the default) the writer prints each label as one atom whose symbol is the label's text.
+ * The choice belongs to the session and survives varloSetConfigNumber. */
+VARLO_API int varloSetGroupExpansion(int on);
+
+/* Adds the groups of the dictionary file at `path` (opened as given) to the session's groups,
+ * replacing built-in groups of the same labels. The file is plain text, one entry a line; a
+ * word starting with '#' starts a comment (inside a SMILES '#' is a triple bond):
+ *     LABEL SMILES        a group; the SMILES has one '*' where it is attached: "CO2H *C(=O)O"
+ *     LABEL = OTHER       LABEL is how the recognizer misreads the group OTHER: "CE3 = CF3"
+ * A LABEL is 1 to 16 letters, digits, '+' or '-' with at least one letter, written as the label
+ * reads ("CO2Et", "NMe3+"). A group's atoms must carry the hydrogens that molfile readers infer
+ * for them. A malformed file fails with the file and line in varloGetLastError and changes
+ * nothing; files larger than 1 MiB are refused. */
+VARLO_API int varloLoadGroupDictionary(const char *path);
+
 #ifdef __cplusplus
 }
 #endif

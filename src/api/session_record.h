@@ -1,9 +1,12 @@
 #ifndef VARLO_API_SESSION_RECORD_H
 #define VARLO_API_SESSION_RECORD_H
 
+#include <memory>
 #include <string>
 
+#include "core/recognition_settings.h"
 #include "image/image.h"
+#include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
 
 namespace varlo {
@@ -22,6 +25,14 @@ struct SessionRecord {
   // Always a complete message; c_str() hands it out zero-terminated.
   std::string lastError = "No error";
   void *specificData = nullptr;
+  // The groups that expanded molfiles read labels with: the built-in ones and what the host
+  // loaded. Made on first use, so sessions that never expand groups never parse them.
+  std::unique_ptr<GroupDictionary> groups;
+  // The search for the best reading leaves the winner's settings in the session. It keeps what
+  // the host had chosen before and what it left, so that the next search starts from the host's
+  // choice again, not from the last page's winner, unless the host has chosen anew since.
+  RecognitionSettings::Snapshot choicesBeforeBest;
+  RecognitionSettings::Snapshot choicesAfterBest;
 };
 
 }  // namespace varlo

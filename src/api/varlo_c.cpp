@@ -20,6 +20,7 @@
 #include "image/png_loader.h"
 #include "io/output.h"
 #include "io/scanner.h"
+#include "molecule/group_dictionary.h"
 #include "molecule/molfile_saver.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/configuration_search.h"
@@ -83,6 +84,24 @@ void judge(SessionRecord &record, const ConfigurationSearch *search) {
   json += "}";
   record.confidence = assessment.confidence;
   record.diagnostics = json;
+}
+
+GroupDictionary &groupsOf(SessionRecord &record) {
+  if (!record.groups) record.groups.reset(new GroupDictionary(GroupDictionary::builtIn()));
+  return *record.groups;
+}
+
+bool groupExpansion() {
+  const RecognitionSettings &settings = getSettings();
+  return settings.has(keys::kGroupExpansion) && settings.get(keys::kGroupExpansion).boolValue;
+}
+
+// The session's molecule in the form the host chose.
+void saveMolecule(SessionRecord &record, Output &output) {
+  if (groupExpansion())
+    MolfileSaver(output, groupsOf(record)).saveMolecule(record.molecule);
+  else
+    MolfileSaver(output).saveMolecule(record.molecule);
 }
 
 }  // namespace
@@ -229,7 +248,7 @@ int varloSaveMolToFile(const char *path) {
     SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
     FileOutput output(path);
-    MolfileSaver(output).saveMolecule(record.molecule);
+    saveMolecule(record, output);
     output.close();
   });
 }
@@ -240,7 +259,7 @@ int varloSaveMolToBuffer(char **out, int *outLength) {
     requireNotNull(out, "output pointer");
     requireNotNull(outLength, "output length pointer");
     ArrayOutput output(record.molfileBuffer);
-    MolfileSaver(output).saveMolecule(record.molecule);
+    saveMolecule(record, output);
     const std::string &text = record.molfileBuffer;
     if (text.size() > static_cast<size_t>(INT_MAX)) throw IOException("molfile too large");
     // The text always ends with a line feed, which the terminating zero replaces.
@@ -260,12 +279,28 @@ int varloRecognizeBest(void) {
     record.confidence = -1;
     record.diagnostics.clear();
     if (!record.image.isInit()) throw NoResultException("caused by: LogicException: Invalid image");
+    RecognitionSettings &settings = getSettings();
+    const RecognitionSettings::Snapshot chosen = settings.choices();
+    if (!record.choicesAfterBest.empty() && chosen == record.choicesAfterBest) {
+      // The host's earlier choice again, with the measurements as they stand.
+      RecognitionSettings::Snapshot restored = record.choicesBeforeBest;
+      for (const auto &entry : settings.snapshot())
+        if (chosen.count(entry.first) == 0) restored[entry.first] = entry.second;
+      settings.restore(restored);
+    }
+    record.choicesBeforeBest = settings.choices();
     ConfigurationSearch search(getRecognizer(),
                                [](const Molecule &m) { return assessReading(m).score; });
     search.setGoal(kPlausibleEnough);
     search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
-    if (!search.run(record.image, record.molecule))
-      throw NoResultException("%s", search.lastError().c_str());
+    if (!search.run(record.image, record.molecule)) {
+      // The last variant's own text, without a second kind word in front of it.
+      const std::string prefix = "NoResultException: ";
+      std::string text = search.lastError();
+      if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+      throw NoResultException("%s", text.c_str());
+    }
+    record.choicesAfterBest = settings.choices();
     judge(record, &search);
   });
 }
@@ -295,6 +330,23 @@ int varloGetDiagnostics(char **json, int *length) {
     requireNotNull(length, "output length pointer");
     if (record.confidence < 0) throw LogicException("No recognition result");
     *json = newText(record.diagnostics, length);
+  });
+}
+
+// ---- Groups ---------------------------------------------------------------------------------
+
+int varloSetGroupExpansion(int on) {
+  return guardedCall([&] {
+    currentRecord();
+    getSettings().set<bool>(keys::kGroupExpansion, on != 0);
+  });
+}
+
+int varloLoadGroupDictionary(const char *path) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(path, "path");
+    groupsOf(record).loadFile(path);
   });
 }
 

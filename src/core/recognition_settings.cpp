@@ -87,6 +87,17 @@ void RecognitionSettings::initConfig(int number) {
   }
 }
 
+RecognitionSettings::Snapshot RecognitionSettings::choices() const {
+  // "AddVertexEps" is a configuration key, but the bond graph rewrites it from the bond length
+  // of every page it reads.
+  static const char *const kMeasurements[] = {
+      keys::kImgWidth,     keys::kImgHeight,     keys::kSegmentVerEps, keys::kSymHeightErr,
+      keys::kDoubleBondDist, keys::kCapitalHeight, keys::kAvgBondLength, keys::kAddVertexEps};
+  Snapshot chosen = _params;
+  for (const char *key : kMeasurements) chosen.erase(key);
+  return chosen;
+}
+
 RecognitionSettings::Parameter &RecognitionSettings::operator[](const std::string &name) {
   auto it = _params.find(name);
   if (it == _params.end()) throw InvalidNameException("Name %s\n", name.c_str());

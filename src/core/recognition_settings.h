@@ -18,6 +18,11 @@ class RecognitionSettings {
     // Owned copy: a host that frees its own text must not leave the setting dangling.
     std::string stringValue;
     bool boolValue = false;
+
+    friend bool operator==(const Parameter &a, const Parameter &b) {
+      return a.intValue == b.intValue && a.doubleValue == b.doubleValue &&
+             a.stringValue == b.stringValue && a.boolValue == b.boolValue;
+    }
   };
 
   // Every key with its parameter, as it stood when the snapshot was taken.
@@ -36,6 +41,10 @@ class RecognitionSettings {
   // between variants, so that the measurements one variant publishes (capital height, average
   // bond length ...) never reach the next. Restoring also removes keys added since.
   Snapshot snapshot() const { return _params; }
+  // The same without the measurements stages publish for later stages (image size, capital
+  // height, bond lengths and the thresholds made of them): what the host and the configuration
+  // chose.
+  Snapshot choices() const;
   void restore(const Snapshot &snapshot) { _params = snapshot; }
 
   // Inserts or replaces the parameter of `name` with one holding `value` in the field of its kind.

@@ -33,6 +33,9 @@ inline constexpr char kAvgBondLength[] = "AvgBondLength";
 // Settings of the best-of-variants road, outside the configurations (which leave them alone).
 // Seconds one search for the best reading may spend.
 inline constexpr char kBestTimeBudget[] = "BestTimeBudget";
+// Output choices of the host, outside the configurations: selecting a configuration keeps them.
+// Flag: molfiles expand group labels into atoms (varloSetGroupExpansion).
+inline constexpr char kGroupExpansion[] = "GroupExpansion";
 
 }  // namespace keys
 }  // namespace varlo

@@ -56,13 +56,25 @@ ConfigurationSearch::ConfigurationSearch(ChemicalStructureRecognizer &recognizer
     : _recognizer(recognizer), _scorer(std::move(scorer)), _variants(defaultVariants()) {}
 
 std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
-  // Measured on the public drawings: configuration 3 (binarisation at 150) keeps the thin
-  // anti-aliased gaps between letters and bonds that 200 closes, and twice the size suits the
-  // thresholds better than the small drawings of drawing programs; blurring (configurations 1
-  // and 4) only pays on scans.
-  return {variant(-1),     variant(3),      variant(3, 2.0),      variant(2),
-          variant(0, 2.0), variant(3, 1.5), withLevel(0, 160),    variant(2, 2.0),
-          variant(4),      variant(4, 2.0), withLevel(0, -1, 2.0)};
+  // Chosen on the public drawings, greedily: each variant is the one that adds most exact
+  // readings to those before it, the best reading being picked by its plausibility. Twice the
+  // size with a lower binarisation level comes first: most drawings of drawing programs are
+  // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
+  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans.
+  return {variant(-1),
+          withLevel(0, 120, 2.0),
+          withLevel(0, 180, 2.0),
+          variant(0, 2.0),
+          variant(3, 3.0),
+          withLevel(0, 120),
+          variant(3, 0.5),
+          variant(3),
+          variant(3, 1.5),
+          variant(2, 2.0),
+          variant(2, 1.5),
+          withLevel(0, -1),
+          variant(4),
+          variant(1)};
 }
 
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {

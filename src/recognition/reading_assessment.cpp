@@ -8,10 +8,11 @@ namespace varlo {
 
 namespace {
 
-// The confidence is a logistic curve over log(1 + score), fitted by `bench/calibration --fit` to
-// whether the readings of the public drawings were exactly right.
-constexpr double kConfidenceIntercept = 0.0;
-constexpr double kConfidenceSlope = -1.0;
+// The confidence is a logistic curve over log(1 + score), fitted (`bench/calibration --fit`) to
+// whether the best readings of the 707 public drawings were exactly right: 72 % of those that
+// score 0 are, and hardly any that score above 3.
+constexpr double kConfidenceIntercept = 0.9862;
+constexpr double kConfidenceSlope = -2.8681;
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "image/png_saver.h"
 #include "io/output.h"
 #include "ocr/font.h"
+#include "support/temp_path.h"
 #include "varlo_c.h"
 
 namespace {
@@ -153,7 +154,7 @@ std::vector<PngCase> pngCases() {
 }  // namespace
 
 TEST(BadInput, PngBytesLoadOrAreRefusedWithAReason) {
-  const std::string path = ::testing::TempDir() + "varlo_bad_input.png";
+  const std::string path = varlo::test::tempPrefix() + "varlo_bad_input.png";
   for (const PngCase &c : pngCases()) {
     for (const bool fromFile : {false, true}) {
       SCOPED_TRACE(c.name + (fromFile ? " from a file" : " from memory"));
@@ -281,7 +282,7 @@ TEST(BadInput, NullPointersAndNegativeSizesAreRefused) {
 }
 
 TEST(BadInput, UnwritableOutputPathsAreRefused) {
-  const std::string plainFile = ::testing::TempDir() + "varlo_bad_input_plain_file";
+  const std::string plainFile = varlo::test::tempPrefix() + "varlo_bad_input_plain_file";
   writeFile(plainFile, "x");
   std::vector<std::string> paths = {
       "",
@@ -318,7 +319,7 @@ TEST(BadInput, UnwritableOutputPathsAreRefused) {
 // Fonts are loaded by the library's classes, not through the C interface; a symbol beyond
 // 7-bit ASCII is the classic negative index of a signed char.
 TEST(BadInput, FontFileSymbolsOutsideTheIndexAreRefusedOrIndexed) {
-  const std::string path = ::testing::TempDir() + "varlo_bad_input.font";
+  const std::string path = varlo::test::tempPrefix() + "varlo_bad_input.font";
   for (const int symbol : {0x80, 0xe9, 0xff, 0x01, 0x7f}) {
     SCOPED_TRACE("symbol code " + std::to_string(symbol));
     CaseSession session;

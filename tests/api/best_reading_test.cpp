@@ -147,3 +147,47 @@ TEST_F(BestReading, WithoutAPageNothingIsRecognised) {
   double confidence = 0;
   EXPECT_EQ(varloGetConfidence(&confidence), 0);
 }
+
+TEST_F(BestReading, WhenNoWayRecognisesThePageTheLastFailureIsReported) {
+  ASSERT_EQ(varloLoadPngImageFromFile(fixture("phenol.png").c_str()), 1);
+  // Debug pictures without their folder make the session's own pass fail; the budget allows
+  // no other.
+  varlo::getSettings()["DebugSession"].boolValue = true;
+  ASSERT_EQ(varloSetTimeBudget(0), 1);
+  EXPECT_EQ(varloRecognizeBest(), 0);
+  EXPECT_STREQ(varloGetLastError(),
+               "NoResultException: caused by: FileNotFoundException: output/real_img.png");
+  double confidence = 0;
+  EXPECT_EQ(varloGetConfidence(&confidence), 0);
+}
+
+TEST_F(BestReading, ReadingDoesNotDependOnThePagesReadBefore) {
+  // The winner's settings stay in the session, but the next search must start from the host's
+  // choice again: a batch gives the readings of single runs whatever its order.
+  auto variants = [] {
+    const std::string json = diagnostics();
+    std::string names;
+    const std::string key = "\"variant\":\"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1))
+      names += json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size()) + ";";
+    return names;
+  };
+  auto best = [&](const char *name) {
+    EXPECT_EQ(varloLoadPngImageFromFile(fixture(std::string(name) + ".png").c_str()), 1);
+    EXPECT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
+    char *molfile = nullptr;
+    int length = 0;
+    EXPECT_EQ(varloSaveMolToBuffer(&molfile, &length), 1);
+    std::string text = molfile == nullptr ? "" : molfile;
+    varloFreeMolBuffer(molfile);
+    return text.substr(text.find("M  V30 BEGIN CTAB")) + variants();
+  };
+  for (const char *name : {"chlorobenzene", "phenylalanine", "bromochlorobenzene_small"}) {
+    SCOPED_TRACE(name);
+    varloSetConfigNumber(0);
+    const std::string fresh = best(name);
+    best("isonicotinic_acid_small");
+    ASSERT_EQ(variants().find("session;"), std::string::npos) << "the winner is the host's own";
+    EXPECT_EQ(best(name), fresh);
+  }
+}

@@ -47,6 +47,12 @@ int main(int argc, char **argv) {
     check(molfile != NULL && strstr(molfile, "M  V30 BEGIN CTAB") != NULL,
           "buffer holds a molfile");
     varloFreeMolBuffer(molfile);
+    check(varloSetGroupExpansion(1) == 1, "group expansion on");
+    check(varloSaveMolToBuffer(&molfile, &length) == 1, "expanded molfile saved to memory");
+    varloFreeMolBuffer(molfile);
+    check(varloLoadGroupDictionary("/nonexistent/varlo.groups") == 0 &&
+              strstr(varloGetLastError(), "/nonexistent/varlo.groups") != NULL,
+          "missing group file named in the error");
   }
   varloFreeMolBuffer(NULL);
   varloReleaseSessionId(id);

@@ -11,6 +11,7 @@
 #include "image/png_loader.h"
 #include "io/scanner.h"
 #include "support/session_fixture.h"
+#include "support/temp_path.h"
 #include "varlo_c.h"
 
 namespace {
@@ -49,7 +50,7 @@ const std::string kExample = std::string(VARLO_SOURCE_DIR) + "/examples/phenylac
 TEST_F(ImageApi, RawPageIsTakenRowByRow) {
   const unsigned char data[6] = {0, 10, 20, 30, 40, 50};
   ASSERT_EQ(varloLoadGreyscaleRawImage(data, 3, 2), 1);
-  std::string path = ::testing::TempDir() + "varlo_raw.png";
+  std::string path = varlo::test::tempPrefix() + "varlo_raw.png";
   ASSERT_EQ(varloSavePngImageToFile(path.c_str()), 1) << varloGetLastError();
   varlo::FileScanner scanner(path);
   varlo::Image back;
@@ -90,7 +91,7 @@ TEST_F(ImageApi, RefusedPagesLeaveTheLastOneLoaded) {
 }
 
 TEST_F(ImageApi, SavingAPageBeforeLoadingWritesNothing) {
-  std::string path = ::testing::TempDir() + "varlo_never_written.png";
+  std::string path = varlo::test::tempPrefix() + "varlo_never_written.png";
   std::remove(path.c_str());
   EXPECT_EQ(varloSavePngImageToFile(path.c_str()), 1);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
@@ -106,7 +107,7 @@ TEST_F(ImageApi, MolfileBeforeRecognitionHasNoAtoms) {
 TEST_F(ImageApi, BufferHoldsTheFileTextWithoutItsLastLineFeed) {
   ASSERT_EQ(varloLoadPngImageFromFile(kExample.c_str()), 1) << varloGetLastError();
   ASSERT_EQ(varloRecognize(), 1) << varloGetLastError();
-  std::string path = ::testing::TempDir() + "varlo_api.mol";
+  std::string path = varlo::test::tempPrefix() + "varlo_api.mol";
   ASSERT_EQ(varloSaveMolToFile(path.c_str()), 1) << varloGetLastError();
   std::string file = readFile(path);
   ASSERT_FALSE(file.empty());

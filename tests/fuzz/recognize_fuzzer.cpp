@@ -1,5 +1,5 @@
 // Recognises a small raw page built from the input, through the C interface, and writes the
-// result as a molfile, whether the recognition succeeded or not.
+// result as a molfile in both forms, whether the recognition succeeded or not.
 //
 // Input layout: byte 0 and byte 1 give the width and the height minus one (1 to 256 pixels);
 // byte 2 picks the configuration (low 3 bits, modulo the number of configurations) and, with
@@ -61,15 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   VARLO_FUZZ_CHECK(varloLoadGreyscaleRawImage(page.data(), width, height) == 1);
   if (varloRecognize() != 1) checkExplained();
 
-  // Also after a failure the molecule as the pipeline left it must be writable.
-  char *molfile = nullptr;
-  int length = 0;
-  VARLO_FUZZ_CHECK(varloSaveMolToBuffer(&molfile, &length) == 1);
-  VARLO_FUZZ_CHECK(molfile != nullptr && length > 0);
-  VARLO_FUZZ_CHECK(molfile[length - 1] == '\0');
-  VARLO_FUZZ_CHECK(std::strlen(molfile) == static_cast<size_t>(length - 1));
-  VARLO_FUZZ_CHECK(std::strstr(molfile, "M  END") != nullptr);
-  varloFreeMolBuffer(molfile);
+  // Also after a failure the molecule as the pipeline left it must be writable, as drawn and
+  // with its groups expanded.
+  for (int expanded : {0, 1}) {
+    VARLO_FUZZ_CHECK(varloSetGroupExpansion(expanded) == 1);
+    char *molfile = nullptr;
+    int length = 0;
+    VARLO_FUZZ_CHECK(varloSaveMolToBuffer(&molfile, &length) == 1);
+    VARLO_FUZZ_CHECK(molfile != nullptr && length > 0);
+    VARLO_FUZZ_CHECK(molfile[length - 1] == '\0');
+    VARLO_FUZZ_CHECK(std::strlen(molfile) == static_cast<size_t>(length - 1));
+    VARLO_FUZZ_CHECK(std::strstr(molfile, "M  END") != nullptr);
+    varloFreeMolBuffer(molfile);
+  }
   varloReleaseSessionId(id);
   return 0;
 }

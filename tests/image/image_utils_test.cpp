@@ -10,6 +10,7 @@
 
 #include "core/exception.h"
 #include "support/art_image.h"
+#include "support/temp_path.h"
 
 namespace varlo {
 namespace {
@@ -27,7 +28,7 @@ void shapeSegment(Segment &segment, int w, int h, Predicate ink) {
     for (int x = 0; x < w; x++) segment.getByte(x, y) = ink(x, y) ? 0 : 255;
 }
 
-std::string tempPath(const char *name) { return ::testing::TempDir() + name; }
+std::string tempPath(const char *name) { return test::tempPrefix() + name; }
 
 TEST(ImageUtils, SavedImageLoadsBackExactly) {
   Image image(17, 5);

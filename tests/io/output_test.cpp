@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_path.h"
+
 using namespace varlo;
 
 TEST(ArrayOutput, BindingEmptiesTheTextAndWritesAppend) {
@@ -59,7 +61,7 @@ TEST(StandardOutput, TellCountsWrittenBytes) {
 }
 
 TEST(FileOutput, WritesFileAndClosesCleanly) {
-  std::string path = ::testing::TempDir() + "varlo_output_test.bin";
+  std::string path = varlo::test::tempPrefix() + "varlo_output_test.bin";
   {
     FileOutput out(path);
     out.writeString("hello");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/exception.h"
+#include "support/temp_path.h"
 
 using namespace varlo;
 
@@ -144,7 +145,7 @@ TEST(BufferScanner, HighBytesLookNegative) {
 }
 
 TEST(FileScanner, ReadsAFileAndReportsItsEnd) {
-  std::string path = ::testing::TempDir() + "varlo_scanner_test.txt";
+  std::string path = varlo::test::tempPrefix() + "varlo_scanner_test.txt";
   {
     std::ofstream f(path, std::ios::binary);
     f << "12 abc";

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +15,12 @@
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "io/output.h"
+#include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
+#include "support/python_script.h"
 #include "support/session_fixture.h"
+#include "support/temp_path.h"
 #include "varlo_c.h"
-
-extern char **environ;
 
 using namespace varlo;
 
@@ -131,6 +130,38 @@ void buildTwoLineLabel(Molecule &m) {
   putLabel(m, o, Rectangle(10, 20, 15, 9), {atom('O')});
 }
 
+std::string saveExpanded(const Molecule &molecule, const GroupDictionary &groups) {
+  std::string text;
+  ArrayOutput output(text);
+  MolfileSaver(output, groups).saveMolecule(molecule);
+  return text;
+}
+
+// A chain of two carbons ending in a group label on one line, reached by a bond from the left.
+void buildGroup(Molecule &m, std::vector<Atom> atoms) {
+  setAverage(m, 40);
+  Skeleton::Vertex a = m.addVertex(Vec2d(120, 80)), b = m.addVertex(Vec2d(160, 80)),
+                   v = m.addVertex(Vec2d(200, 80));
+  m.addBond(a, b, SINGLE);
+  m.addBond(b, v, SINGLE);
+  putLabel(m, v, Rectangle(200, 72, 40, 16), std::move(atoms));
+}
+
+// R-groups, a variable and a label that cannot be read, around one carbon.
+void buildMarkush(Molecule &m) {
+  setAverage(m, 20);
+  Skeleton::Vertex c = m.addVertex(Vec2d(40, 40));
+  auto labelled = [&](Rectangle rect, std::vector<Atom> atoms) {
+    Skeleton::Vertex v = m.addVertex(Vec2d(rect.x, rect.y));
+    putLabel(m, v, rect, std::move(atoms));
+    m.addBond(c, v, SINGLE);
+  };
+  labelled(Rectangle(56, 34, 10, 12), {atom('R', 0, 0, 0, 1)});
+  labelled(Rectangle(10, 34, 10, 12), {atom('R')});
+  labelled(Rectangle(35, 14, 10, 12), {atom('A', 'r')});
+  labelled(Rectangle(35, 58, 10, 12), {atom('?')});
+}
+
 // Leaves the calling thread without a current session.
 void dropSession() {
   uint64_t id = varloAllocSessionId();
@@ -224,6 +255,119 @@ M  V30 END BOND
 M  V30 END CTAB
 M  END
 )MOL"));
+}
+
+TEST_F(MolfileSaverTest, ExpandedGroupIsASuperatomWithTheLabelAsDrawn) {
+  buildGroup(m, {atom('C', 0, 0, 0, 1), atom('O', 0, 0, 0, 2), atom('H', 0, 0, 0, 1)});
+  // The group's carbon one bond length from the chain, its oxygens at 120 degrees beyond.
+  EXPECT_EQ(maskTimeStamp(saveExpanded(m, GroupDictionary::builtIn())),
+            expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 5 4 1 0 0
+M  V30 BEGIN ATOM
+M  V30 1 C 3.000000 -2.000000 0 0
+M  V30 2 C 4.000000 -2.000000 0 0
+M  V30 3 C 5.000000 -2.000000 0 0
+M  V30 4 O 5.500000 -2.866025 0 0
+M  V30 5 O 5.500000 -1.133975 0 0
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 1 1 2
+M  V30 2 1 2 3
+M  V30 3 2 3 4
+M  V30 4 1 3 5
+M  V30 END BOND
+M  V30 BEGIN SGROUP
+M  V30 1 SUP 0 ATOMS=(3 3 4 5) XBONDS=(1 2) LABEL="CO2H" SAP=(3 3 2 1)
+M  V30 END SGROUP
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+TEST_F(MolfileSaverTest, ExpandedRGroupsVariablesAndUnknownLabels) {
+  buildMarkush(m);
+  // The bare R takes the first number R1 left free.
+  EXPECT_EQ(maskTimeStamp(saveExpanded(m, GroupDictionary::builtIn())),
+            expectedText(R"MOL(M  V30 BEGIN CTAB
+M  V30 COUNTS 5 4 2 0 0
+M  V30 BEGIN ATOM
+M  V30 1 C 2.000000 -2.000000 0 0
+M  V30 2 R# 3.050000 -2.000000 0 0 RGROUPS=(1 1)
+M  V30 3 R# 0.750000 -2.000000 0 0 RGROUPS=(1 2)
+M  V30 4 * 2.000000 -1.000000 0 0
+M  V30 5 A 2.000000 -3.200000 0 0
+M  V30 END ATOM
+M  V30 BEGIN BOND
+M  V30 1 1 1 2
+M  V30 2 1 1 3
+M  V30 3 1 1 4
+M  V30 4 1 1 5
+M  V30 END BOND
+M  V30 BEGIN SGROUP
+M  V30 1 SUP 0 ATOMS=(1 4) XBONDS=(1 3) LABEL="Ar" SAP=(3 4 1 1)
+M  V30 2 SUP 0 ATOMS=(1 5) XBONDS=(1 4) LABEL="?" SAP=(3 5 1 1)
+M  V30 END SGROUP
+M  V30 END CTAB
+M  END
+)MOL"));
+}
+
+TEST_F(MolfileSaverTest, ExpandedFormOfAMoleculeWithoutGroupsIsThePlainForm) {
+  const GroupDictionary groups = GroupDictionary::builtIn();
+  for (void (*build)(Molecule &) : {buildChain, buildTwoLineLabel}) {
+    m.clear();
+    build(m);
+    EXPECT_EQ(maskTimeStamp(saveExpanded(m, groups)), maskTimeStamp(save(m)));
+  }
+  // The wedge fixture's atoms 3 and 4 have more bonds than a carbon can: the expanded form says
+  // they are unknown, so that readers still take the molecule.
+  m.clear();
+  buildWedges(m);
+  std::string plain = maskTimeStamp(save(m)), expanded = maskTimeStamp(saveExpanded(m, groups));
+  for (const char *atom : {"M  V30 3 C 2.000000", "M  V30 4 C 3.000000"}) {
+    ASSERT_NE(plain.find(atom), std::string::npos);
+    plain[plain.find(atom) + 9] = 'A';
+  }
+  EXPECT_EQ(expanded, plain);
+  m.clear();
+  buildLabels(m, false);
+  // Only the R, whose charge field holds its number, differs: it becomes an R-group atom.
+  plain = maskTimeStamp(save(m));
+  expanded = maskTimeStamp(saveExpanded(m, groups));
+  const std::string r2 = "M  V30 4 R 0.750000 -2.000000 0 0\n";
+  ASSERT_NE(plain.find(r2), std::string::npos);
+  plain.replace(plain.find(r2), r2.size(), "M  V30 4 R# 0.750000 -2.000000 0 0 RGROUPS=(1 2)\n");
+  EXPECT_EQ(expanded, plain);
+}
+
+TEST_F(MolfileSaverTest, LongSuperatomListsGoOnOverSeveralLines) {
+  GroupDictionary groups = GroupDictionary::builtIn();
+  groups.loadText("C30 *" + std::string(30, 'C') + "\n", "test");
+  buildGroup(m, {atom('C', 0, 0, 0, 30)});
+  const std::string text = saveExpanded(m, groups);
+  const std::size_t begin = text.find("M  V30 BEGIN SGROUP\n"),
+                    end = text.find("M  V30 END SGROUP");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string block = text.substr(begin, end - begin), joined;
+  std::istringstream lines(block);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); count++) {
+    EXPECT_LE(line.size(), 80u) << line;
+    if (count == 0) continue;
+    ASSERT_EQ(line.rfind("M  V30 ", 0), 0u) << line;
+    joined += line.substr(7);
+    if (joined.size() >= 2 && joined.compare(joined.size() - 2, 2, " -") == 0)
+      joined.erase(joined.size() - 1);  // keeps the space where the line broke
+    else
+      joined += "\n";
+  }
+  EXPECT_GT(count, 2);
+  std::string atoms = "ATOMS=(30 3";
+  for (int i = 4; i <= 31; i++) atoms += " " + std::to_string(i);
+  EXPECT_NE(joined.find(atoms + " 32) XBONDS=(1 2) LABEL=\"C30\" SAP=(3 3 2 1)\n"),
+            std::string::npos)
+      << joined;
 }
 
 TEST_F(MolfileSaverTest, WedgesAreSingleBondsWithConfigurationFlags) {
@@ -328,7 +472,7 @@ TEST_F(MolfileSaverTest, CoordinatesUseADecimalPointInAnyLocale) {
 
 TEST_F(MolfileSaverTest, FileOutputGetsTheSameText) {
   buildWedges(m);
-  std::string path = ::testing::TempDir() + "varlo_molfile_saver_test.mol";
+  std::string path = varlo::test::tempPrefix() + "varlo_molfile_saver_test.mol";
   {
     FileOutput output(path);
     MolfileSaver(output).saveMolecule(m);
@@ -358,42 +502,60 @@ TEST(MolfileSaverWithoutSession, WritesFromTheMoleculeAlone) {
 
 namespace {
 
-struct ReaderResult {
-  int status;
-  std::string output;
-};
+using ReaderResult = ScriptResult;
 
-// Runs the round-trip reader on a molfile with a fixed interpreter; no shell is involved.
+ReaderResult runScript(const char *name, const std::string &argument) {
+  return runPythonScript(std::string(VARLO_SOURCE_DIR) + "/tests/molecule/" + name, argument);
+}
+
 ReaderResult readBack(const std::string &molfile) {
-  const std::string interpreter = "/usr/bin/python3";
-  const std::string script = std::string(VARLO_SOURCE_DIR) + "/tests/molecule/rdkit_roundtrip.py";
-  ReaderResult result = {127, ""};
-  if (access(interpreter.c_str(), X_OK) != 0) return result;
+  return runScript("rdkit_roundtrip.py", molfile);
+}
 
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  std::vector<char *> argv = {const_cast<char *>(interpreter.c_str()),
-                              const_cast<char *>(script.c_str()),
-                              const_cast<char *>(molfile.c_str()), nullptr};
-  pid_t pid;
-  int spawned = posix_spawn(&pid, interpreter.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  if (spawned == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-      result.output.append(buffer, static_cast<std::size_t>(n));
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+void writeFile(const std::string &path, const std::string &text) {
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+// The atoms of a label as label reading gives them: a capital starts an atom, a lower-case
+// letter after it is its second letter, digits are its count and a sign its charge; any other
+// lower-case letter is an atom of its own, which keeps the text ("tBu" is t and Bu).
+std::vector<Atom> atomsOfLabel(const std::string &text) {
+  std::vector<Atom> atoms;
+  for (std::size_t i = 0; i < text.size(); i++) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9' && !atoms.empty()) {
+      atoms.back().count = atoms.back().count * 10 + (c - '0');
+    } else if ((c == '+' || c == '-') && !atoms.empty()) {
+      atoms.back().charge += c == '+' ? 1 : -1;
+    } else if (c >= 'a' && c <= 'z' && !atoms.empty() && atoms.back().labelSecond == 0 &&
+               atoms.back().count == 0 && i > 0 && text[i - 1] >= 'A' && text[i - 1] <= 'Z') {
+      atoms.back().labelSecond = c;
+    } else {
+      atoms.push_back(atom(c));
+    }
   }
-  close(pipeEnds[0]);
-  return result;
+  return atoms;
+}
+
+// A Kekule benzene ring of 40-pixel bonds around (200, 200), with `label` on a bond from its
+// rightmost atom, or, with `onTheLeft`, from its leftmost atom with the label's box to the left.
+void buildBenzeneWith(Molecule &m, const std::string &label, bool onTheLeft) {
+  setAverage(m, 40);
+  std::vector<Skeleton::Vertex> ring;
+  for (int i = 0; i < 6; i++) {
+    const double a = i * 3.14159265358979323846 / 3;
+    ring.push_back(m.addVertex(Vec2d(200 + 40 * std::cos(a), 200 + 40 * std::sin(a))));
+  }
+  for (int i = 0; i < 6; i++) m.addBond(ring[i], ring[(i + 1) % 6], i % 2 == 0 ? DOUBLE : SINGLE);
+  const int width = 12 * static_cast<int>(label.size());
+  const Skeleton::Vertex from = ring[onTheLeft ? 3 : 0];
+  const Vec2d end(onTheLeft ? 120 : 280, 200);
+  Skeleton::Vertex v = m.addVertex(end);
+  m.addBond(from, v, SINGLE);
+  putLabel(m, v, Rectangle(onTheLeft ? 120 - width : 280, 192, width, 16), atomsOfLabel(label));
 }
 
 }  // namespace
@@ -426,7 +588,7 @@ TEST_F(MolfileSaverTest, IndependentReaderReadsBackAtomsBondsChargesAndStereo) {
     SCOPED_TRACE(c.name);
     m.clear();
     c.build(m);
-    std::string path = ::testing::TempDir() + "varlo_roundtrip_" + c.name + ".mol";
+    std::string path = varlo::test::tempPrefix() + "varlo_roundtrip_" + c.name + ".mol";
     {
       FileOutput output(path);
       MolfileSaver(output).saveMolecule(m);
@@ -438,4 +600,78 @@ TEST_F(MolfileSaverTest, IndependentReaderReadsBackAtomsBondsChargesAndStereo) {
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, c.expected);
   }
+}
+
+// Every reader accepts the expanded form, and reads the molecule that was drawn: the groups of the
+// dictionary, each mirrored text, and misread labels, on a benzene ring; then every built-in
+// group on a methyl carbon.
+TEST_F(MolfileSaverTest, IndependentReaderReadsExpandedGroupsAsTheMoleculeDrawn) {
+  const GroupDictionary groups = GroupDictionary::builtIn();
+  struct Case {
+    std::string label;
+    bool onTheLeft;
+    std::string smiles;
+    std::string keptLabel;
+  };
+  std::vector<Case> cases = {
+      {"CO2H", false, "OC(=O)c1ccccc1", "CO2H"},
+      {"HO2C", true, "OC(=O)c1ccccc1", "HO2C"},
+      {"OMe", false, "COc1ccccc1", "OMe"},
+      {"MeO", true, "COc1ccccc1", "MeO"},
+      {"NO2", false, "O=[N+]([O-])c1ccccc1", "NO2"},
+      {"O2N", true, "O=[N+]([O-])c1ccccc1", "O2N"},
+      {"CF3", false, "FC(F)(F)c1ccccc1", "CF3"},
+      {"F3C", true, "FC(F)(F)c1ccccc1", "F3C"},
+      {"NHBoc", false, "CC(C)(C)OC(=O)Nc1ccccc1", "NHBoc"},
+      {"Ph", false, "c1ccc(-c2ccccc2)cc1", "Ph"},
+      {"tBu", false, "CC(C)(C)c1ccccc1", "tBu"},
+      {"CE3", false, "FC(F)(F)c1ccccc1", "CF3"},
+      {"NNAc", false, "CC(=O)Nc1ccccc1", "NHAc"},
+      {"N3C", true, "Cc1ccccc1", "-"},
+      {"CH2OH", false, "OCc1ccccc1", "CH2OH"},
+      {"R1", false, "[1*]c1ccccc1", "-"},
+      {"Ar", false, "*c1ccccc1", "Ar"},
+  };
+  for (const std::string &label : groups.labels()) {
+    const GroupDictionary::Group *group = groups.find(label);
+    std::string smiles = group->smiles;
+    const std::size_t star =
+        smiles.find("[*]") != std::string::npos ? smiles.find("[*]") : smiles.find('*');
+    smiles.replace(star, smiles[star] == '[' ? 3 : 1, "C");
+    cases.push_back({label, false, smiles, group->label});
+  }
+
+  std::string list;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < cases.size(); i++) {
+    Case &c = cases[i];
+    m.clear();
+    if (i < cases.size() - groups.labels().size()) {
+      buildBenzeneWith(m, c.label, c.onTheLeft);
+    } else {
+      buildGroup(m, atomsOfLabel(c.label));
+      c.smiles.insert(0, "C");  // the chain's first carbon; the methyl is the group's own
+    }
+    const std::string path =
+        varlo::test::tempPrefix() + "varlo_expanded_" + std::to_string(i) + ".mol";
+    writeFile(path, saveExpanded(m, groups));
+    paths.push_back(path);
+    list += c.label + (c.onTheLeft ? "@left" : "") + "\t" + path + "\t" + c.smiles + "\t" +
+            c.keptLabel + "\n";
+  }
+  const std::string listPath = varlo::test::tempPrefix() + "varlo_expanded.list";
+  writeFile(listPath, list);
+  ReaderResult result = runScript("rdkit_inchi.py", listPath);
+  std::remove(listPath.c_str());
+  for (const std::string &path : paths) std::remove(path.c_str());
+  if (result.status == 77 || result.status == 127)
+    GTEST_SKIP() << "python3-rdkit or python3-openbabel not installed";
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::istringstream lines(result.output);
+  int ok = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.rfind("ok ", 0), 0u) << line;
+    ok += line.rfind("ok ", 0) == 0;
+  }
+  EXPECT_EQ(ok, static_cast<int>(cases.size()));
 }

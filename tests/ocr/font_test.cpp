@@ -16,6 +16,7 @@
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "support/glyph_sheet.h"
+#include "support/temp_path.h"
 
 using namespace varlo;
 
@@ -30,7 +31,7 @@ const char *const kSheets[Font::kBuiltInFonts] = {"sans_serif", "sans_serif_bold
 
 std::string tempPath(const std::string &name) {
   const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "varlo_font_" + info->name() + "_" + name;
+  return varlo::test::tempPrefix() + "varlo_font_" + info->name() + "_" + name;
 }
 
 std::string writeFile(const std::string &name, const std::string &text) {

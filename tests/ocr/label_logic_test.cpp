@@ -15,6 +15,7 @@
 #include "support/art_image.h"
 #include "support/glyph_sheet.h"
 #include "support/session_fixture.h"
+#include "support/temp_path.h"
 #include "varlo_c.h"
 
 using namespace varlo;
@@ -243,7 +244,7 @@ TEST_F(LabelLogicTest, FontWithoutDigitsLeavesTheCountUnread) {
   // A font of only C and H: its digit positions are empty, so the subscript has no digit to
   // give, and nothing else may stand in for one.
   test::GlyphSheet sheet(test::glyphSheetPath(0));
-  const std::string path = ::testing::TempDir() + "varlo_label_logic_ch.font";
+  const std::string path = varlo::test::tempPrefix() + "varlo_label_logic_ch.font";
   {
     std::ofstream out(path);
     out.precision(17);

@@ -76,6 +76,24 @@ class CommandLine(unittest.TestCase):
                      ['--config', '7', PHENOL], ['--frobnicate', PHENOL], []):
             self.assertEqual(run(*args).returncode, 2, args)
 
+    def test_groups_are_expanded_unless_wanted_as_drawn(self):
+        page = os.path.join(DATA, 'recognition', 'phenylalanine.png')
+        expanded = run('--config', '0', page).stdout.decode()
+        self.assertIn(' SUP 0 ', expanded)
+        self.assertIn('LABEL="CO2H"', expanded)
+        drawn = run('--config', '0', '--as-drawn', page).stdout.decode()
+        self.assertNotIn('SGROUP', drawn)
+        self.assertIn(' CO2H ', drawn)
+
+    def test_a_malformed_group_file_names_its_line(self):
+        with tempfile.TemporaryDirectory() as work:
+            groups = os.path.join(work, 'my.groups')
+            with open(groups, 'w') as f:
+                f.write('Th *c1cccs1\nBad no-star-here\n')
+            done = run('--groups', groups, PHENOL)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn(b'line 2', done.stderr)
+
     def test_png_from_standard_input(self):
         with open(PHENOL, 'rb') as f:
             done = run('-', stdin=f.read())

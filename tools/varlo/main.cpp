@@ -34,6 +34,9 @@ const char kUsage[] =
     "  --all-configs         try configurations 0 to 4 in turn until one recognises the page\n"
     "  --time-budget S       seconds the default search may spend on a page (default 20)\n"
     "  --min-confidence X    a reading less sure than X (0 to 1) counts as a failure\n"
+    "  --as-drawn            write labels as drawn (a group label is one atom with the label's\n"
+    "                        text) instead of the atoms they stand for\n"
+    "  --groups FILE         add the groups of a dictionary file (LABEL SMILES-with-*, a line each)\n"
     "  --json                print one JSON object per input instead of the molfile: file, ok,\n"
     "                        molfile, confidence, error, seconds, variant, diagnostics\n"
     "  -v                    print the recognition log on standard error\n"
@@ -57,6 +60,8 @@ struct Options {
   double budget = 0;
   double minConfidence = 0;
   bool json = false;
+  bool asDrawn = false;
+  const char *groups = nullptr;
   bool verbose = false;
 
   bool onePass() const { return haveConfig || allConfigs || filter != nullptr || haveLevel; }
@@ -130,6 +135,10 @@ int parseArguments(int argc, char **argv, Options &options) {
         return usageError("--min-confidence needs a number from 0 to 1", "");
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--as-drawn") {
+      options.asDrawn = true;
+    } else if (arg == "--groups") {
+      if (!value(options.groups)) return usageError("missing file after ", "--groups");
     } else if (arg == "-v") {
       options.verbose = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -331,6 +340,12 @@ bool writeFile(const std::string &path, const std::string &text) {
 int run(const Options &options) {
   if (options.verbose ? !varloSetLogPrinter(&printToStderr) : !varloDisableLog()) {
     std::fprintf(stderr, "varlo: cannot set up the log: %s\n", varloGetLastError());
+    return kExitFailure;
+  }
+  // Molfiles every reader accepts, unless the labels are wanted as drawn.
+  if (!varloSetGroupExpansion(options.asDrawn ? 0 : 1) ||
+      (options.groups != nullptr && !varloLoadGroupDictionary(options.groups))) {
+    std::fprintf(stderr, "varlo: %s\n", varloGetLastError());
     return kExitFailure;
   }
   if (options.haveBudget && !varloSetTimeBudget(options.budget)) {
