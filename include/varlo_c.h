@@ -114,7 +114,10 @@ VARLO_API int varloLoadPngImageFromBuffer(const unsigned char *data, int size);
 VARLO_API int varloSavePngImageToFile(const char *path);
 
 /* Recognises the session's page. The result replaces the previous one; after a failure the
- * session holds whatever the failed run had built. */
+ * session holds whatever the failed run had built. A run leaves its measurements of the drawing
+ * (bond length, letter height ...) in the session's settings, and the next run starts from
+ * them, so a page can read differently after another page: a host that wants every page read
+ * on its own gives each one a fresh session. */
 VARLO_API int varloRecognize(void);
 
 /* Writes the last result as a V3000 molfile at `path` (created or truncated). */
@@ -183,6 +186,61 @@ VARLO_API int varloSetGroupExpansion(int on);
  * for them. A malformed file fails with the file and line in varloGetLastError and changes
  * nothing; files larger than 1 MiB are refused. */
 VARLO_API int varloLoadGroupDictionary(const char *path);
+
+/* ---- A picture of the reading ------------------------------------------------------------ */
+
+/* Writes at `path` (created or truncated) an 8-bit RGB PNG of the session's page, faded to light
+ * grey, with the current result drawn over it where it was read: bonds in the colour of their
+ * type (single blue, double green as two lines, triple teal as three, aromatic orange and
+ * dashed, wedges red, filled or hashed, widening away from their stereo centre), atoms as
+ * magenta dots where the molfile puts them, labels as violet boxes with the text read from
+ * them. The page is the one loaded now, so load no other page between recognising and calling
+ * this. Works after varloRecognize as after varloRecognizeBest, whatever scale the winning
+ * reading ran at. Fails when there is no result or no page. */
+VARLO_API int varloSaveOverlayToFile(const char *path);
+
+/* ---- Pages of any format, and every structure on a page ---------------------------------- */
+
+/* Loads page `page` (from 0) of the image file at `path` (used literally) as the session's
+ * page, converted to 8-bit grey. The format is told by the file's content, not by its name:
+ * PNG, JPEG, TIFF (any page of a multi-page file, bilevel CCITT fax pages included) or PNM (P1
+ * to P6). Only TIFF files have more than one page; varloGetPageCount tells how many. A PDF is
+ * refused: render its pages first. The image's size is checked before its pixels are
+ * allocated. On any failure (unknown format, no such page, damaged, truncated or too large
+ * data) the previous page stays loaded and the error names the problem. */
+VARLO_API int varloLoadImageFromFile(const char *path, int page);
+
+/* As varloLoadImageFromFile, from the `size` bytes at `data`, which are only read during the
+ * call. */
+VARLO_API int varloLoadImageFromBuffer(const unsigned char *data, int size, int page);
+
+/* Stores through `count` the number of pages of the file or buffer that the session's page was
+ * loaded from: 1 for PNG, JPEG, PNM and raw pages. Fails when no page is loaded. */
+VARLO_API int varloGetPageCount(int *count);
+
+/* Finds every structure drawing on the session's page and reads each one as varloRecognizeBest
+ * reads a page, each with the whole time budget. An atom label beside a drawing's bonds is read
+ * with it; regions of text only (paragraphs, captions, compound numbers), tables and arrows are
+ * not read. Structures are numbered in reading order: rows from top to bottom, left to right
+ * within a row. Succeeds also when the page holds no structure (the count is then 0, and the
+ * current result an empty molecule); fails when no page is loaded or the page cannot be laid
+ * out. Replaces every earlier result; afterwards structure 0, if any, is selected and the
+ * session's settings are those it had before the call. The log gives the page's layout and
+ * every structure tried. */
+VARLO_API int varloRecognizeAll(void);
+
+/* Stores through `count` the number of structures that the last varloRecognizeAll read on the
+ * session's page: 0 before any, and after a later load or recognition. */
+VARLO_API int varloGetStructureCount(int *count);
+
+/* Makes structure `index` (0 to count - 1) of the last varloRecognizeAll the current result,
+ * which varloSaveMolToFile, varloSaveMolToBuffer, varloGetConfidence and varloGetDiagnostics
+ * then use. Fails for any other index, leaving the selection as it was. */
+VARLO_API int varloSelectStructure(int index);
+
+/* Stores through the four pointers the box of the selected structure's ink on the page, in
+ * pixels: the top-left pixel and the size. Fails when no structure is selected. */
+VARLO_API int varloGetStructureBox(int *x, int *y, int *width, int *height);
 
 #ifdef __cplusplus
 }

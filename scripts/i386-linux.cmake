@@ -13,3 +13,5 @@ set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 # Never link a 64-bit library by mistake; Boost is used for its headers only.
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 set(Boost_NO_BOOST_CMAKE ON)
+# pkg-config (poppler for the command line) must describe the i386 libraries, not the host's.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")

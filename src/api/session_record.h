@@ -3,13 +3,25 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/recognition_settings.h"
 #include "image/image.h"
+#include "image/rectangle.h"
 #include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
 
 namespace varlo {
+
+// One structure that the reading of a whole page found.
+struct PageStructure {
+  // The box of its ink on the page.
+  Rectangle box;
+  // Empty while the structure is selected: its molecule is then the record's.
+  Molecule molecule;
+  double confidence = 0;
+  std::string diagnostics;
+};
 
 // What the C layer keeps for one session between calls.
 struct SessionRecord {
@@ -22,6 +34,12 @@ struct SessionRecord {
   // there is no result) and its diagnostics as JSON text.
   double confidence = -1;
   std::string diagnostics;
+  // The number of pages of the file the page came from; 0 before any page is loaded.
+  int pageCount = 0;
+  // What the last reading of the whole page found, in reading order, and which one is the
+  // current result (-1: none). Loading a page or any other recognition empties the list.
+  std::vector<PageStructure> structures;
+  int selectedStructure = -1;
   // Always a complete message; c_str() hands it out zero-terminated.
   std::string lastError = "No error";
   void *specificData = nullptr;

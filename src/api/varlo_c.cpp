@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "api/c_guard.h"
 #include "api/session_record.h"
@@ -15,15 +17,20 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "image/colour_image.h"
 #include "image/image.h"
+#include "image/image_file.h"
 #include "image/image_utils.h"
 #include "image/png_loader.h"
+#include "image/png_saver.h"
 #include "io/output.h"
 #include "io/scanner.h"
 #include "molecule/group_dictionary.h"
 #include "molecule/molfile_saver.h"
+#include "molecule/reading_overlay.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/configuration_search.h"
+#include "recognition/page_reader.h"
 #include "recognition/reading_assessment.h"
 
 using namespace varlo;
@@ -49,10 +56,11 @@ char *newText(const std::string &text, int *length) {
   return buffer;
 }
 
-// Judges the record's result and writes its confidence and diagnostics; `search` names the
-// ways tried when the result came from the search for the best reading.
-void judge(SessionRecord &record, const ConfigurationSearch *search) {
-  const ReadingAssessment assessment = assessReading(record.molecule);
+// The confidence of a reading and its diagnostics as JSON; `search` names the ways tried when
+// the reading came from the search for the best one.
+std::pair<double, std::string> judgement(const Molecule &molecule,
+                                         const ConfigurationSearch *search) {
+  const ReadingAssessment assessment = assessReading(molecule);
   char number[64];
   std::string json = "{\"confidence\":";
   std::snprintf(number, sizeof number, "%.4f", assessment.confidence);
@@ -82,8 +90,56 @@ void judge(SessionRecord &record, const ConfigurationSearch *search) {
     json += ",\"variant\":\"session\"";
   }
   json += "}";
-  record.confidence = assessment.confidence;
-  record.diagnostics = json;
+  return {assessment.confidence, json};
+}
+
+// A search leaves its winner's settings in the session. Unless the host has chosen anew since,
+// the next search starts from what the host had chosen, so that no reading depends on the pages
+// read before it.
+void backToHostChoice(SessionRecord &record, RecognitionSettings &settings) {
+  const RecognitionSettings::Snapshot chosen = settings.choices();
+  if (record.choicesAfterBest.empty() || !(chosen == record.choicesAfterBest)) return;
+  // The host's earlier choice again, with the measurements as they stand.
+  RecognitionSettings::Snapshot restored = record.choicesBeforeBest;
+  for (const auto &entry : settings.snapshot())
+    if (chosen.count(entry.first) == 0) restored[entry.first] = entry.second;
+  settings.restore(restored);
+}
+
+// Judges the record's result and writes its confidence and diagnostics.
+void judge(SessionRecord &record, const ConfigurationSearch *search) {
+  std::tie(record.confidence, record.diagnostics) = judgement(record.molecule, search);
+}
+
+// Forgets the current result and the structures of the last reading of the whole page.
+void forgetResults(SessionRecord &record) {
+  record.confidence = -1;
+  record.diagnostics.clear();
+  record.structures.clear();
+  record.selectedStructure = -1;
+}
+
+// Makes `page` the record's page, with the number of pages of its file.
+void replacePage(SessionRecord &record, Image &page, int pages) {
+  std::swap(record.image, page);
+  record.pageCount = pages;
+  record.structures.clear();
+  record.selectedStructure = -1;
+}
+
+// Makes structure `index` the current result. The selected structure's molecule lives in the
+// record's molecule, so selection swaps the previous one back first.
+void selectStructure(SessionRecord &record, int index) {
+  if (index < 0 || index >= static_cast<int>(record.structures.size()))
+    throw OutOfBoundsException("No structure %d: the page has %d", index,
+                               static_cast<int>(record.structures.size()));
+  if (record.selectedStructure >= 0)
+    record.molecule.swap(record.structures[static_cast<size_t>(record.selectedStructure)].molecule);
+  PageStructure &chosen = record.structures[static_cast<size_t>(index)];
+  record.molecule.swap(chosen.molecule);
+  record.selectedStructure = index;
+  record.confidence = chosen.confidence;
+  record.diagnostics = chosen.diagnostics;
 }
 
 GroupDictionary &groupsOf(SessionRecord &record) {
@@ -194,7 +250,7 @@ int varloLoadPngImageFromFile(const char *path) {
     // Loaded aside and swapped in, so a failed load leaves the last page in place.
     Image page;
     ImageUtils::loadImageFromFile(page, path);
-    std::swap(record.image, page);
+    replacePage(record, page, 1);
   });
 }
 
@@ -206,7 +262,7 @@ int varloLoadGreyscaleRawImage(const unsigned char *data, int width, int height)
     Image page;
     page.init(width, height);
     std::copy(data, data + static_cast<size_t>(width) * static_cast<size_t>(height), page.pixels());
-    std::swap(record.image, page);
+    replacePage(record, page, 1);
   });
 }
 
@@ -219,7 +275,7 @@ int varloLoadPngImageFromBuffer(const unsigned char *data, int size) {
     PngLoader loader(scanner);
     Image page;
     loader.loadImage(page);
-    std::swap(record.image, page);
+    replacePage(record, page, 1);
   });
 }
 
@@ -235,8 +291,7 @@ int varloRecognize(void) {
   return guardedCall([&] {
     SessionRecord &record = currentRecord();
     ChemicalStructureRecognizer &recognizer = getRecognizer();
-    record.confidence = -1;
-    record.diagnostics.clear();
+    forgetResults(record);
     recognizer.setImage(record.image);
     recognizer.recognize(record.molecule);
     judge(record, nullptr);
@@ -276,18 +331,10 @@ void varloFreeMolBuffer(char *buffer) { delete[] buffer; }
 int varloRecognizeBest(void) {
   return guardedCall([&] {
     SessionRecord &record = currentRecord();
-    record.confidence = -1;
-    record.diagnostics.clear();
+    forgetResults(record);
     if (!record.image.isInit()) throw NoResultException("caused by: LogicException: Invalid image");
     RecognitionSettings &settings = getSettings();
-    const RecognitionSettings::Snapshot chosen = settings.choices();
-    if (!record.choicesAfterBest.empty() && chosen == record.choicesAfterBest) {
-      // The host's earlier choice again, with the measurements as they stand.
-      RecognitionSettings::Snapshot restored = record.choicesBeforeBest;
-      for (const auto &entry : settings.snapshot())
-        if (chosen.count(entry.first) == 0) restored[entry.first] = entry.second;
-      settings.restore(restored);
-    }
+    backToHostChoice(record, settings);
     record.choicesBeforeBest = settings.choices();
     ConfigurationSearch search(getRecognizer(),
                                [](const Molecule &m) { return assessReading(m).score; });
@@ -347,6 +394,111 @@ int varloLoadGroupDictionary(const char *path) {
     SessionRecord &record = currentRecord();
     requireNotNull(path, "path");
     groupsOf(record).loadFile(path);
+  });
+}
+
+// ---- A picture of the reading ----------------------------------------------------------------
+
+int varloSaveOverlayToFile(const char *path) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(path, "path");
+    if (record.confidence < 0) throw LogicException("No recognition result");
+    if (!record.image.isInit()) throw LogicException("No page loaded");
+    ColourImage picture;
+    ReadingOverlay::draw(record.image, record.molecule, picture);
+    FileOutput output(path);
+    PngSaver(output).saveImage(picture);
+    output.close();
+  });
+}
+
+// ---- Pages of any format, and every structure on a page -------------------------------------
+
+int varloLoadImageFromFile(const char *path, int page) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(path, "path");
+    FileScanner scanner(path);
+    Image image;
+    int pages = 0;
+    ImageFile::loadPage(scanner, page, image, &pages);
+    replacePage(record, image, pages);
+  });
+}
+
+int varloLoadImageFromBuffer(const unsigned char *data, int size, int page) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(data, "image data");
+    if (size < 0) throw IOException("negative image buffer size %d", size);
+    BufferScanner scanner(data, size);
+    Image image;
+    int pages = 0;
+    ImageFile::loadPage(scanner, page, image, &pages);
+    replacePage(record, image, pages);
+  });
+}
+
+int varloGetPageCount(int *count) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(count, "page count pointer");
+    if (!record.image.isInit()) throw LogicException("No page loaded");
+    *count = record.pageCount;
+  });
+}
+
+int varloRecognizeAll(void) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    forgetResults(record);
+    if (!record.image.isInit()) throw NoResultException("caused by: LogicException: Invalid image");
+    record.molecule.clear();
+    backToHostChoice(record, getSettings());
+    PageReader reader(getRecognizer(), [](const Molecule &m) { return assessReading(m).score; });
+    reader.setGoal(kPlausibleEnough);
+    reader.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    // Built aside and committed at the end: a failure leaves no half list behind.
+    std::vector<PageStructure> found;
+    reader.read(record.image, [&](const Rectangle &box, Molecule &molecule,
+                                  const ConfigurationSearch &search) {
+      PageStructure structure;
+      structure.box = box;
+      std::tie(structure.confidence, structure.diagnostics) = judgement(molecule, &search);
+      structure.molecule.swap(molecule);
+      found.push_back(std::move(structure));
+    });
+    record.structures.swap(found);
+    if (!record.structures.empty()) selectStructure(record, 0);
+  });
+}
+
+int varloGetStructureCount(int *count) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(count, "structure count pointer");
+    *count = static_cast<int>(record.structures.size());
+  });
+}
+
+int varloSelectStructure(int index) {
+  return guardedCall([&] { selectStructure(currentRecord(), index); });
+}
+
+int varloGetStructureBox(int *x, int *y, int *width, int *height) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    requireNotNull(x, "x pointer");
+    requireNotNull(y, "y pointer");
+    requireNotNull(width, "width pointer");
+    requireNotNull(height, "height pointer");
+    if (record.selectedStructure < 0) throw LogicException("No structure selected");
+    const Rectangle &box = record.structures[static_cast<size_t>(record.selectedStructure)].box;
+    *x = box.x;
+    *y = box.y;
+    *width = box.width;
+    *height = box.height;
   });
 }
 

@@ -6,8 +6,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/exception.h"
+#include "image/colour_image.h"
 #include "image/png_callback_state.h"
 #include "image/png_error.h"
 #include "io/output.h"
@@ -36,9 +38,11 @@ void flushNothing(png_structp) {}
 
 enum class EncodeResult { Ok, NoWriteStruct, NoInfoStruct, Failed };
 
-EncodeResult encode(WriteState *state, const Image &image) {
-  const png_uint_32 width = static_cast<png_uint_32>(image.getWidth());
-  const png_uint_32 height = static_cast<png_uint_32>(image.getHeight());
+// Writes `width` x `height` RGB pixels; `fillRow(y, row)` puts row y's 3 * width bytes into
+// `row`. It must not throw: it runs between libpng calls that longjmp.
+template <typename FillRow>
+EncodeResult encode(WriteState *state, png_uint_32 width, png_uint_32 height,
+                    const FillRow &fillRow) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &state->callbacks, &PngCallbackState::onError,
                               &PngCallbackState::onWarning);
@@ -59,11 +63,8 @@ EncodeResult encode(WriteState *state, const Image &image) {
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  const unsigned char *pixels = image.pixels();
   for (png_uint_32 y = 0; y < height; y++) {
-    const unsigned char *source = pixels + static_cast<size_t>(y) * width;
-    for (png_uint_32 x = 0; x < width; x++)
-      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = source[x];
+    fillRow(y, row);
     png_write_row(png, row);
   }
   png_write_end(png, info);
@@ -72,15 +73,12 @@ EncodeResult encode(WriteState *state, const Image &image) {
   return EncodeResult::Ok;
 }
 
-}  // namespace
-
-PngSaver::PngSaver(Output &output) : _output(output) {}
-
-void PngSaver::saveImage(const Image &image) {
-  if (!image.isInit()) throw LogicException("uninitialized image");
+template <typename FillRow>
+void save(Output &output, int width, int height, const FillRow &fillRow) {
   WriteState state;
-  state.output = &_output;
-  switch (encode(&state, image)) {
+  state.output = &output;
+  switch (
+      encode(&state, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), fillRow)) {
     case EncodeResult::Ok:
       return;
     case EncodeResult::NoWriteStruct:
@@ -90,6 +88,28 @@ void PngSaver::saveImage(const Image &image) {
     case EncodeResult::Failed:
       raisePngError("%s", state.callbacks.error);
   }
+}
+
+}  // namespace
+
+PngSaver::PngSaver(Output &output) : _output(output) {}
+
+void PngSaver::saveImage(const Image &image) {
+  if (!image.isInit()) throw LogicException("uninitialized image");
+  const size_t width = static_cast<size_t>(image.getWidth());
+  const unsigned char *pixels = image.pixels();
+  save(_output, image.getWidth(), image.getHeight(), [&](png_uint_32 y, png_bytep row) {
+    const unsigned char *source = pixels + y * width;
+    for (size_t x = 0; x < width; x++) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = source[x];
+  });
+}
+
+void PngSaver::saveImage(const ColourImage &image) {
+  if (!image.isInit()) throw LogicException("uninitialized image");
+  const size_t stride = 3 * static_cast<size_t>(image.getWidth());
+  const unsigned char *pixels = image.rgb();
+  save(_output, image.getWidth(), image.getHeight(),
+       [&](png_uint_32 y, png_bytep row) { std::memcpy(row, pixels + y * stride, stride); });
 }
 
 }  // namespace varlo

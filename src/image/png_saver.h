@@ -5,14 +5,16 @@
 
 namespace varlo {
 
+class ColourImage;
 class Output;
 
-// Writes an image as an 8-bit RGB PNG with three equal bytes per pixel.
+// Writes an image as an 8-bit RGB PNG: a grey one with three equal bytes per pixel.
 class PngSaver {
  public:
   explicit PngSaver(Output &output);
 
   void saveImage(const Image &image);
+  void saveImage(const ColourImage &image);
 
  private:
   Output &_output;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/exception.h"
@@ -104,16 +105,32 @@ class LooseEndIndex {
 
 Molecule::Molecule() = default;
 
+Vec2d PagePlacement::toPage(const Vec2d &working) const {
+  return Vec2d((working.x + offset.x + 0.5) * factorX - 0.5,
+               (working.y + offset.y + 0.5) * factorY - 0.5);
+}
+
 void Molecule::swap(Molecule &other) {
   Skeleton::swap(other);
   _labels.swap(other._labels);
   _mappedLabels.swap(other._mappedLabels);
+  std::swap(_placement, other._placement);
 }
 
 void Molecule::clear() {
   Skeleton::clear();
   _labels.clear();
   _mappedLabels.clear();
+  _placement = PagePlacement();
+}
+
+Vec2d Molecule::getAtomPosition(const Vertex &vertex) const {
+  auto it = _mappedLabels.find(vertex);
+  if (it != _mappedLabels.end() && it->second->secondBaseline == -1) {
+    const Rectangle &rect = it->second->rect;
+    return Vec2d(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  }
+  return getVertexPos(vertex);
 }
 
 void Molecule::mapLabels() {

@@ -12,6 +12,19 @@
 
 namespace varlo {
 
+// Where the working image of a run lay on the page the host loaded. The run keeps only the
+// largest drawing, cut out at `offset` of the page it was given, and that page may be the
+// host's page resampled; positions map back pixel centre to pixel centre, the inverse of
+// ImageUtils::resample.
+struct PagePlacement {
+  Vec2d offset;
+  // Host page pixels per pixel of the page the run was given, along each axis.
+  double factorX = 1.0;
+  double factorY = 1.0;
+
+  Vec2d toPage(const Vec2d &working) const;
+};
+
 // The result of a recognition: the bond graph, the labels found beside it and which label stands
 // at which vertex.
 class Molecule : public Skeleton {
@@ -35,8 +48,16 @@ class Molecule : public Skeleton {
   MappedLabels &getMappedLabels() { return _mappedLabels; }
   const MappedLabels &getMappedLabels() const { return _mappedLabels; }
 
-  // Empties the graph, the labels and the map.
+  // Empties the graph, the labels and the map, and places the working image at the page's
+  // origin.
   void clear();
+
+  // Where the molfile puts an atom, in pixels of the working image: the middle of the box of a
+  // one-line label, else the vertex.
+  Vec2d getAtomPosition(const Vertex &vertex) const;
+
+  const PagePlacement &getPlacement() const { return _placement; }
+  void setPlacement(const PagePlacement &placement) { _placement = placement; }
   // Attaches every label to the loose bond end nearest to it; a label that several loose ends
   // run into gets one new vertex where those bonds meet.
   void mapLabels();
@@ -52,6 +73,7 @@ class Molecule : public Skeleton {
 
   MappedLabels _mappedLabels;
   Labels _labels;
+  PagePlacement _placement;
 };
 
 }  // namespace varlo

@@ -153,18 +153,8 @@ void MolfileSaver::_writeCtab() {
     else
       _writeAtomText(label->satom);
 
-    double x, y;
-    if (label != nullptr && label->secondBaseline == -1) {
-      // A one-line label stands at the middle of its box.
-      const Rectangle &rect = label->rect;
-      x = static_cast<double>(rect.x + rect.width / 2) / scale;
-      y = -static_cast<double>(rect.y + rect.height / 2) / scale;
-    } else {
-      Vec2d position = molecule.getVertexPos(vertex);
-      x = position.x / scale;
-      y = -position.y / scale;
-    }
-    _output.printf(" %lf %lf 0 0", x, y);
+    const Vec2d position = molecule.getAtomPosition(vertex);
+    _output.printf(" %lf %lf 0 0", position.x / scale, -position.y / scale);
 
     if (label != nullptr && label->satom.atoms.size() == 1) {
       const Atom &atom = label->satom.atoms.front();

@@ -117,7 +117,7 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   Run run;
   _begin(molecule);
   _imageProcessing();
-  if (!_superSegmentation(run)) return;
+  if (!_superSegmentation(run, molecule)) return;
   _normalSegmentation(run);
   _singleDownBonds(run, molecule);
   _separation(run);
@@ -147,7 +147,7 @@ void ChemicalStructureRecognizer::_imageProcessing() {
   log.print(true, "Image processing");
 }
 
-bool ChemicalStructureRecognizer::_superSegmentation(Run &run) {
+bool ChemicalStructureRecognizer::_superSegmentation(Run &run, Molecule &molecule) {
   Log &log = getLog();
   RecognitionSettings &settings = getSettings();
   log.mark();
@@ -158,7 +158,12 @@ bool ChemicalStructureRecognizer::_superSegmentation(Run &run) {
     log.print(false, "Image is empty");
     return false;
   }
-  run.working.copy(*largest(run.segments.list()));
+  const Segment &drawing = *largest(run.segments.list());
+  run.working.copy(drawing);
+  // Every position of the result is relative to the drawing's box; this maps it back.
+  PagePlacement placement;
+  placement.offset = Vec2d(drawing.getX(), drawing.getY());
+  molecule.setPlacement(placement);
   settings.set<int>(keys::kImgHeight, run.working.getHeight());
   settings.set<int>(keys::kImgWidth, run.working.getWidth());
   if (debugSession()) ImageUtils::saveImageToFile(run.working, "output/real_img.png");

@@ -42,7 +42,7 @@ class ChemicalStructureRecognizer {
   // picture itself. A stage that returns false ends the run early, as a success.
   void _begin(Molecule &molecule);
   void _imageProcessing();
-  bool _superSegmentation(Run &run);
+  bool _superSegmentation(Run &run, Molecule &molecule);
   void _normalSegmentation(Run &run);
   void _singleDownBonds(Run &run, Molecule &molecule);
   void _separation(Run &run);

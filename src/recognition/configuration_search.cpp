@@ -116,6 +116,13 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
         image = &it->second;
       }
       _recognizer.image2mol(*image, candidate);
+      if (image != &page) {
+        // The reading's positions are on the resampled page; the host's page is the original.
+        PagePlacement placement = candidate.getPlacement();
+        placement.factorX = static_cast<double>(page.getWidth()) / image->getWidth();
+        placement.factorY = static_cast<double>(page.getHeight()) / image->getHeight();
+        candidate.setPlacement(placement);
+      }
       outcome.recognised = true;
       outcome.score = _scorer(candidate);
     } catch (const Exception &e) {

@@ -10,6 +10,7 @@
 
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
+#include "support/result_atoms.h"
 #include "support/session_fixture.h"
 #include "support/test_random.h"
 #include "varlo_c.h"
@@ -22,28 +23,9 @@ std::string fixture(const std::string &name) {
 
 // The atom symbols of the session's molfile, sorted and joined.
 std::string atomsOfResult() {
-  char *molfile = nullptr;
-  int length = 0;
-  EXPECT_EQ(varloSaveMolToBuffer(&molfile, &length), 1) << varloGetLastError();
-  std::istringstream in(molfile == nullptr ? "" : molfile);
-  varloFreeMolBuffer(molfile);
-  std::vector<std::string> atoms;
-  bool inAtoms = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "M  V30 BEGIN ATOM") {
-      inAtoms = true;
-    } else if (line == "M  V30 END ATOM") {
-      inAtoms = false;
-    } else if (inAtoms) {
-      std::istringstream words(line.substr(7));
-      std::string number, symbol;
-      words >> number >> symbol;
-      atoms.push_back(symbol);
-    }
-  }
-  std::sort(atoms.begin(), atoms.end());
   std::string text;
-  for (const std::string &a : atoms) text += (text.empty() ? "" : " ") + a;
+  for (const std::string &a : varlo::test::resultAtomSymbols())
+    text += (text.empty() ? "" : " ") + a;
   return text;
 }
 
@@ -169,7 +151,8 @@ TEST_F(BestReading, ReadingDoesNotDependOnThePagesReadBefore) {
     std::string names;
     const std::string key = "\"variant\":\"";
     for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1))
-      names += json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size()) + ";";
+      names +=
+          json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size()) + ";";
     return names;
   };
   auto best = [&](const char *name) {

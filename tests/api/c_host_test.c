@@ -53,6 +53,15 @@ int main(int argc, char **argv) {
     check(varloLoadGroupDictionary("/nonexistent/varlo.groups") == 0 &&
               strstr(varloGetLastError(), "/nonexistent/varlo.groups") != NULL,
           "missing group file named in the error");
+
+    int pages = 0, count = 0, x = -1, y = -1, w = 0, h = 0;
+    check(varloLoadImageFromFile(argv[1], 0) == 1 && varloGetPageCount(&pages) == 1 && pages == 1,
+          "example page loaded as a page of one");
+    check(varloLoadImageFromFile(argv[1], 1) == 0, "no second page");
+    check(varloRecognizeAll() == 1 && varloGetStructureCount(&count) == 1 && count == 1,
+          "one structure on the example page");
+    check(varloGetStructureBox(&x, &y, &w, &h) == 1 && x >= 0 && y >= 0 && w > 0 && h > 0,
+          "its box");
   }
   varloFreeMolBuffer(NULL);
   varloReleaseSessionId(id);

@@ -5,7 +5,8 @@
 
 The seeds are committed; the build never runs this script. The drawings of the recognition
 seeds are rendered with RDKit (Debian's python3-rdkit), like the examples; the PNG seeds are
-the image-test fixtures of tests/data/png.
+the image-test fixtures of tests/data/png, the seeds of every page format those of tests/data/formats
+and tests/data/pages.
 """
 import os
 import shutil
@@ -36,6 +37,41 @@ def png_seeds():
             shutil.copyfile(os.path.join(PNG_FIXTURES, name),
                             os.path.join(CORPUS, 'png_loader_fuzzer', name))
     write('png_loader_fuzzer', 'not_png.txt', b'this text is not a PNG image at all\n')
+
+
+# ---- image_file_fuzzer: every format of the format tests, pages and documents ---------------
+
+FORMAT_FIXTURES = os.path.join(HERE, '..', 'data', 'formats')
+PAGE_FIXTURES = os.path.join(HERE, '..', 'data', 'pages')
+
+
+def image_file_seeds():
+    for name in sorted(os.listdir(FORMAT_FIXTURES)):
+        if not name.endswith(('.py', '.expected')):
+            shutil.copyfile(os.path.join(FORMAT_FIXTURES, name),
+                            os.path.join(CORPUS, 'image_file_fuzzer', name))
+    for name in ('two_pages.tif', 'drawing.jpg', 'huge_page.pdf', 'truncated.pdf'):
+        shutil.copyfile(os.path.join(PAGE_FIXTURES, name),
+                        os.path.join(CORPUS, 'image_file_fuzzer', name))
+    # A PDF page small enough to render at once: an A7 page with one line drawn on it.
+    content = b'2 w 20 20 m 150 200 l S'
+    write('image_file_fuzzer', 'small_page.pdf', small_pdf(b'[0 0 210 298]', content))
+
+
+def small_pdf(media_box, content):
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>',
+               b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               b'<< /Type /Page /Parent 2 0 R /MediaBox ' + media_box + b' /Contents 4 0 R >>',
+               b'<< /Length %d >>\nstream\n' % len(content) + content + b'\nendstream']
+    out, offsets = b'%PDF-1.4\n', []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    out += b''.join(b'%010d 00000 n \n' % o for o in offsets)
+    out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    return out
 
 
 # ---- recognize_fuzzer: drawings as raw pages ------------------------------------------------
@@ -197,9 +233,11 @@ def font_seeds():
 
 
 if __name__ == '__main__':
-    for target in ('png_loader_fuzzer', 'recognize_fuzzer', 'scanner_fuzzer', 'font_file_fuzzer'):
+    for target in ('image_file_fuzzer', 'png_loader_fuzzer', 'recognize_fuzzer', 'scanner_fuzzer',
+                   'font_file_fuzzer'):
         shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
         os.makedirs(os.path.join(CORPUS, target))
+    image_file_seeds()
     png_seeds()
     recognize_seeds()
     scanner_seeds()

@@ -11,6 +11,7 @@
 #include "image/png_saver.h"
 #include "io/output.h"
 #include "io/scanner.h"
+#include "support/expected_pixels.h"
 #include "support/session_fixture.h"
 
 using namespace varlo;
@@ -22,13 +23,7 @@ std::string fixture(const std::string &name) {
 }
 
 std::vector<std::vector<int>> readExpected(const std::string &name) {
-  std::ifstream in(fixture(name + ".expected"));
-  int w = 0, h = 0;
-  in >> w >> h;
-  std::vector<std::vector<int>> rows(h, std::vector<int>(w));
-  for (auto &row : rows)
-    for (int &v : row) in >> v;
-  return rows;
+  return test::readExpectedPixels(fixture(name + ".expected"));
 }
 
 void loadFile(const std::string &path, Image &image) {
