@@ -75,7 +75,9 @@ VARLO_API int varloGetSessionSpecificData(void **data);
 VARLO_API int varloGetConfigsCount(void);
 
 /* Selects configuration 0 to 4 (a new session uses 0). This resets the filter and the
- * binarisation level, so set those afterwards. Fails for any other number. */
+ * binarisation level, so set those afterwards, and drops what a varloRecognizeBest winner added
+ * to the configuration (its reader of labels, despeckling): varloRecognize then reads as the
+ * configuration alone does. Fails for any other number. */
 VARLO_API int varloSetConfigNumber(int number);
 
 /* Selects the pre-filter: "blur", "sharp", or any other text for none. The text is copied. */
@@ -137,7 +139,9 @@ VARLO_API void varloFreeMolBuffer(char *buffer);
 
 /* Recognises the session's page several ways (the session's own settings first, then other
  * configurations, binarisation levels, filters and scales of the page) and keeps the reading
- * that looks most like a real drawing. It stops as soon as a reading is plausible enough, so a
+ * that looks most like a real drawing. Every way reads labels with a character classifier
+ * learned from glyphs of many faces, sizes and degradations, where varloRecognize compares
+ * outlines with the configuration's fonts. It stops as soon as a reading is plausible enough, so a
  * clean drawing costs one pass, and starts no further pass that would end after the time
  * budget (varloSetTimeBudget; the first pass always runs). Returns 0 only when no way
  * recognised anything, with the last one's failure as the error. Afterwards the session's

@@ -85,6 +85,8 @@ void RecognitionSettings::initConfig(int number) {
     }
     _params[kConfigKeys[k].name] = p;
   }
+  _params.erase(keys::kDespeckle);
+  _params.erase(keys::kLetterClassifier);
 }
 
 RecognitionSettings::Snapshot RecognitionSettings::choices() const {

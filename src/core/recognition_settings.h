@@ -30,7 +30,10 @@ class RecognitionSettings {
 
   RecognitionSettings();
 
-  // Writes the twelve configuration keys of configuration `number` (0 to 4).
+  // Writes the twelve configuration keys of configuration `number` (0 to 4) and drops the ways
+  // of reading that only the search for the best reading adds (despeckling, the letter
+  // classifier), which a winning variant leaves behind: a configuration then reads a page as it
+  // always has.
   void initConfig(int number);
 
   Parameter &operator[](const std::string &name);

@@ -33,6 +33,11 @@ inline constexpr char kAvgBondLength[] = "AvgBondLength";
 // Settings of the best-of-variants road, outside the configurations (which leave them alone).
 // Seconds one search for the best reading may spend.
 inline constexpr char kBestTimeBudget[] = "BestTimeBudget";
+// Ink specks of at most this many pixels are erased after binarisation; absent or 0: none are.
+inline constexpr char kDespeckle[] = "Despeckle";
+// Non-zero: labels are read by the letter classifier instead of the font's descriptors; absent
+// or 0: by the font.
+inline constexpr char kLetterClassifier[] = "LetterClassifier";
 // Output choices of the host, outside the configurations: selecting a configuration keeps them.
 // Flag: molfiles expand group labels into atoms (varloSetGroupExpansion).
 inline constexpr char kGroupExpansion[] = "GroupExpansion";

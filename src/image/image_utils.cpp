@@ -105,6 +105,33 @@ void ImageUtils::resample(const Image &source, double factor, Image &target) {
   std::swap(target, scaled);
 }
 
+void ImageUtils::removeSpecks(Image &image, int maxPixels) {
+  if (maxPixels <= 0 || !image.isInit()) return;
+  const int w = image.getWidth(), h = image.getHeight();
+  std::vector<unsigned char> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int> group;
+  for (int start = 0; start < w * h; start++) {
+    if (image[start] != kInk || seen[start] != 0) continue;
+    // Breadth first over the group, kept whole so that a small one can be erased.
+    group.assign(1, start);
+    seen[start] = 1;
+    for (size_t next = 0; next < group.size(); next++) {
+      const int x = group[next] % w, y = group[next] / w;
+      for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const int i = nx + ny * w;
+          if (image[i] != kInk || seen[i] != 0) continue;
+          seen[i] = 1;
+          group.push_back(i);
+        }
+    }
+    if (static_cast<int>(group.size()) <= maxPixels)
+      for (int i : group) image[i] = kPaper;
+  }
+}
+
 Vec2d ImageUtils::toPage(const Vec2d &p, const Image &page) {
   auto clamp = [](double value, int size) {
     if (std::isnan(value)) return 0.0;

@@ -24,6 +24,9 @@ class ImageUtils {
   // pixel), so that a drawing far smaller or larger than the thresholds assume can be read at a
   // scale they suit. Raises the image's size failure when the result would be too large.
   static void resample(const Image &source, double factor, Image &target);
+  // Turns to paper every 8-connected group of ink pixels (value 0) of at most `maxPixels`
+  // pixels: the salt of a scan, which would otherwise join the drawing or become stray bonds.
+  static void removeSpecks(Image &image, int maxPixels);
   // The nearest point of the page to `p` (NaN coordinates become 0), so that it can be
   // truncated to a pixel: fitted lines can cross far off the page, or not at all.
   static Vec2d toPage(const Vec2d &p, const Image &page);

@@ -6,6 +6,7 @@
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
 #include "image/image_utils.h"
+#include "ocr/letter_classifier.h"
 
 namespace varlo {
 
@@ -38,6 +39,7 @@ constexpr const char *kSecondLetters[26] = {
 // written, so it cannot be read there either.
 constexpr int kFirstDigitItem = 53;
 constexpr int kDigitItemsEnd = 62;
+constexpr char kCountDigits[] = "123456789";
 
 constexpr char kUnknownCapital = '?';
 
@@ -62,10 +64,16 @@ bool isBareHydrogen(const Atom &atom) {
 
 [[noreturn]] void unexpectedPosition() { throw LabelException("Unexpected symbol position"); }
 
+bool classifierAsked() {
+  RecognitionSettings &settings = getSettings();
+  return settings.has(keys::kLetterClassifier) && settings[keys::kLetterClassifier].intValue != 0;
+}
+
 }  // namespace
 
 LabelLogic::LabelLogic(const Font &font, double capHeightError)
     : _font(font),
+      _useClassifier(classifierAsked()),
       _capHeight(getSettings()[keys::kCapitalHeight].intValue),
       _capHeightError(capHeightError) {}
 
@@ -234,14 +242,16 @@ void LabelLogic::_postProcess() {
 }
 
 char LabelLogic::_findBest(const Segment *segment, const std::string &candidates) const {
-  const char ch = _font.findBest(segment, candidates);
-  // The font answers 0 when no candidate took part (none left, or none it holds).
+  const char ch = _useClassifier ? LetterClassifier::classify(*segment, candidates).symbol
+                                 : _font.findBest(segment, candidates);
+  // Both answer 0 when no candidate took part (none left, or none they know).
   if (ch == 0) throw LabelException("No candidate character for the symbol");
   return ch;
 }
 
 int LabelLogic::_findDigit(const Segment *segment) const {
-  const char ch = _font.findBest(segment, kFirstDigitItem, kDigitItemsEnd);
+  const char ch = _useClassifier ? LetterClassifier::classify(*segment, kCountDigits).symbol
+                                 : _font.findBest(segment, kFirstDigitItem, kDigitItemsEnd);
   // A font with fewer items, or other characters at these places, has no digit to give.
   if (ch < '1' || ch > '9') throw LabelException("No digit item for the symbol");
   return ch - '0';

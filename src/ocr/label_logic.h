@@ -23,7 +23,8 @@ class LabelLogic {
   static constexpr int kMaxDigitRun = 9999;
 
   // Reads the setting "CapitalHeight"; `capHeightError` is the share of it above which a
-  // character counts as capital height.
+  // character counts as capital height. With the setting "LetterClassifier" non-zero the
+  // characters are read by the letter classifier; the font then serves nothing here.
   LabelLogic(const Font &font, double capHeightError);
 
   // Appends the label's atoms to its superatom. A character that cannot be read or placed is
@@ -46,15 +47,16 @@ class LabelLogic {
   // Finishes the current atom: '?' without a capital, no charge without a sign.
   void _postProcess();
   bool _isCapitalHeight(const Segment *segment) const;
-  // The font's answer among the candidates; raises a label failure when none took part.
+  // The answer among the candidates; raises a label failure when none took part.
   char _findBest(const Segment *segment, const std::string &candidates) const;
-  // A digit 1 to 9 read against the font's digit items.
+  // A digit 1 to 9 (the font's digit items, or those digits for the classifier).
   int _findDigit(const Segment *segment) const;
 
   void _processCapitalHeight(const Segment *segment);
   void _processSmall(const Segment *segment, int baseline, double sameLineEps);
 
   const Font &_font;
+  bool _useClassifier;
   int _capHeight;
   double _capHeightError;
   // The atoms of the label being read; held by position, since appending moves them.

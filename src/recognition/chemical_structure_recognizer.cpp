@@ -8,6 +8,7 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "graph/crossing_bridger.h"
 #include "graph/wedge_bond_extractor.h"
 #include "image/binarizer.h"
 #include "image/convolver.h"
@@ -16,6 +17,7 @@
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
+#include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "segmentation/separator.h"
@@ -109,6 +111,8 @@ void ChemicalStructureRecognizer::_processFilter() {
   }
   Binarizer binarizer(_img, settings[keys::kBinarizationLvl].intValue);
   binarizer.apply();
+  if (settings.has(keys::kDespeckle))
+    ImageUtils::removeSpecks(_img, settings[keys::kDespeckle].intValue);
 }
 
 // The stages of one run, in order. Stages read and publish measurements through the session's
@@ -200,6 +204,12 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
   }
   log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(run.symbols.list().size()),
             static_cast<int>(run.graphics.list().size()));
+  if (_carveLabels) {
+    log.mark();
+    const int carved = LabelCarver::carve(run.symbols.list(), run.graphics.list(),
+                                          getSettings()[keys::kCapitalHeight].intValue);
+    log.print(true, "Carved %d letters out of the line work", carved);
+  }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
     saveLayer(run.graphics.list(), run.working, "output/graphics.png");
@@ -287,6 +297,11 @@ void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {
   log.mark();
   GraphExtractor::extract(run.graphics.list(), molecule.getSkeleton());
   log.print(true, "Extracting molecular graph");
+  if (_bridgeCrossings) {
+    log.mark();
+    const int joined = CrossingBridger::bridge(molecule.getSkeleton());
+    log.print(true, "Joined %d bonds broken behind others", joined);
+  }
 }
 
 void ChemicalStructureRecognizer::_finish(Run &run) {

@@ -27,6 +27,15 @@ class ChemicalStructureRecognizer {
   void recognize(Molecule &molecule);
   void image2mol(const Image &image, Molecule &molecule);
 
+  // Cut letters that touch the line work out of it after separation (LabelCarver). Off unless
+  // the best-of-variants search turns it on for a variant; the configurations never do.
+  void setLabelCarving(bool on) { _carveLabels = on; }
+  bool labelCarving() const { return _carveLabels; }
+  // Join bonds broken where they pass behind another bond (CrossingBridger). Off unless the
+  // best-of-variants search turns it on; the configurations never do.
+  void setCrossingBridging(bool on) { _bridgeCrossings = on; }
+  bool crossingBridging() const { return _bridgeCrossings; }
+
  private:
   // The working objects of one run, handed from stage to stage.
   struct Run;
@@ -58,6 +67,8 @@ class ChemicalStructureRecognizer {
   // The font of the last font selection; kept until the next run with symbols.
   std::shared_ptr<Font> _font;
   Image _img;
+  bool _carveLabels = false;
+  bool _bridgeCrossings = false;
 };
 
 }  // namespace varlo

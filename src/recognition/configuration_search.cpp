@@ -31,6 +31,11 @@ RecognitionVariant variant(int config, double scale = 1.0) {
   return v;
 }
 
+RecognitionVariant carved(RecognitionVariant v) {
+  v.carveLabels = true;
+  return v;
+}
+
 RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
   RecognitionVariant v = variant(config, scale);
   v.overrideLevel = true;
@@ -44,11 +49,14 @@ std::string RecognitionVariant::name() const {
   std::string text = config < 0 ? "session" : "config " + std::to_string(config);
   if (overrideLevel) text += ", level " + std::to_string(level);
   if (!filter.empty()) text += ", filter " + filter;
+  if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
+  if (carveLabels) text += ", carved";
   if (scale != 1.0) {
     char factor[32];
     std::snprintf(factor, sizeof factor, ", x%g", scale);
     text += factor;
   }
+  if (letterClassifier) text += ", letters";
   return text;
 }
 
@@ -60,26 +68,46 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // readings to those before it, the best reading being picked by its plausibility. Twice the
   // size with a lower binarisation level comes first: most drawings of drawing programs are
   // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
-  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans.
-  return {variant(-1),
-          withLevel(0, 120, 2.0),
-          withLevel(0, 180, 2.0),
-          variant(0, 2.0),
-          variant(3, 3.0),
-          withLevel(0, 120),
-          variant(3, 0.5),
-          variant(3),
-          variant(3, 1.5),
-          variant(2, 2.0),
-          variant(2, 1.5),
-          withLevel(0, -1),
-          variant(4),
-          variant(1)};
+  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
+  // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
+  // out; they come after the plain ones, which read most drawings alone at lower cost.
+  std::vector<RecognitionVariant> list = {variant(-1),
+                                          withLevel(0, 120, 2.0),
+                                          withLevel(0, 180, 2.0),
+                                          variant(0, 2.0),
+                                          carved(variant(0, 2.0)),
+                                          carved(withLevel(0, 120, 2.0)),
+                                          carved(variant(-1)),
+                                          variant(3, 3.0),
+                                          withLevel(0, 120),
+                                          variant(3, 0.5),
+                                          variant(3),
+                                          variant(3, 1.5),
+                                          variant(2, 2.0),
+                                          variant(2, 1.5),
+                                          withLevel(0, -1),
+                                          variant(4),
+                                          variant(1)};
+  // The letter classifier reads the labels of every variant, the session's own too: on the
+  // public drawings it reads more of them right than the descriptors, in clean drawings and
+  // scans alike, and variants reading with the descriptors added no exact reading to it.
+  for (RecognitionVariant &v : list) v.letterClassifier = true;
+  return list;
 }
 
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings &settings = getSettings();
   Log &log = getLog();
+  // Carving and the line repairs belong to the search: whatever ends it, the recognizer is left
+  // as it was found.
+  struct OptionsRestorer {
+    ChemicalStructureRecognizer &recognizer;
+    bool carving, bridging;
+    ~OptionsRestorer() {
+      recognizer.setLabelCarving(carving);
+      recognizer.setCrossingBridging(bridging);
+    }
+  } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging()};
   const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
   RecognitionSettings::Snapshot winnerSettings = base;
@@ -106,6 +134,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       if (v.config >= 0) settings.initConfig(v.config);
       if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
       if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
+      if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
+      if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
       const Image *image = &page;
       if (v.scale != 1.0) {
         auto it = resampled.find(v.scale);
@@ -115,6 +145,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
         }
         image = &it->second;
       }
+      _recognizer.setLabelCarving(v.carveLabels);
+      _recognizer.setCrossingBridging(_lineRepairs);
       _recognizer.image2mol(*image, candidate);
       if (image != &page) {
         // The reading's positions are on the resampled page; the host's page is the original.

@@ -13,7 +13,8 @@ class ChemicalStructureRecognizer;
 class Molecule;
 
 // One way of running the pipeline on a page: a configuration, optionally with another
-// binarisation level or pre-filter, on the page resampled by a factor.
+// binarisation level or pre-filter and another reader of labels, on the page resampled by a
+// factor.
 struct RecognitionVariant {
   // -1: the session's settings as the host left them.
   int config = -1;
@@ -22,8 +23,14 @@ struct RecognitionVariant {
   int level = 0;
   std::string filter;
   double scale = 1.0;
+  // Ink specks of at most this many pixels are erased after binarisation (0: none).
+  int despeckle = 0;
+  // Labels are read by the letter classifier instead of the font's descriptors.
+  bool letterClassifier = false;
+  // Letters touching the line work are cut out of it (LabelCarver).
+  bool carveLabels = false;
 
-  // "session", "config 3", "config 3, level 160, x2" ...
+  // "session", "config 3", "config 3, level 160, x2, letters" ...
   std::string name() const;
 };
 
@@ -54,6 +61,9 @@ class ConfigurationSearch {
   void setVariants(std::vector<RecognitionVariant> variants) { _variants = std::move(variants); }
   void setGoal(double goal) { _goal = goal; }
   void setTimeBudget(double seconds) { _budget = seconds; }
+  // Repairs of the line work that the configurations leave alone (bonds broken behind others
+  // joined, CrossingBridger), in every variant; on by default.
+  void setLineRepairs(bool on) { _lineRepairs = on; }
 
   // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised
   // anything; `lastError` then holds the last variant's failure text.
@@ -70,6 +80,7 @@ class ConfigurationSearch {
   std::vector<RecognitionVariant> _variants;
   double _goal = 0;
   double _budget = 0;
+  bool _lineRepairs = true;
   std::vector<VariantOutcome> _outcomes;
   int _winner = -1;
   std::string _lastError;

@@ -67,7 +67,7 @@ TEST_F(BestReading, ReadsRightWhatOnePassWithConfigurationZeroMisreads) {
     EXPECT_EQ(atomsOfResult(), want) << diagnostics();
     // The session keeps the settings the winner ran with.
     const std::string won = diagnostics();
-    EXPECT_EQ(won.find("\"variant\":\"session\""), std::string::npos) << won;
+    EXPECT_EQ(won.find("\"variant\":\"session"), std::string::npos) << won;
     varloSetConfigNumber(0);
   }
 }
@@ -77,7 +77,7 @@ TEST_F(BestReading, CleanDrawingCostsOnePass) {
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
   const std::string json = diagnostics();
   EXPECT_EQ(countOf(json, "\"seconds\":"), 1) << json;
-  EXPECT_NE(json.find("\"variant\":\"session\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"variant\":\"session, letters\""), std::string::npos) << json;
   EXPECT_EQ(atomsOfResult(), expectedAtoms("phenol"));
 }
 
@@ -170,7 +170,7 @@ TEST_F(BestReading, ReadingDoesNotDependOnThePagesReadBefore) {
     varloSetConfigNumber(0);
     const std::string fresh = best(name);
     best("isonicotinic_acid_small");
-    ASSERT_EQ(variants().find("session;"), std::string::npos) << "the winner is the host's own";
+    ASSERT_EQ(variants().find("session"), std::string::npos) << "the winner is the host's own";
     EXPECT_EQ(best(name), fresh);
   }
 }

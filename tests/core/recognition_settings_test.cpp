@@ -81,6 +81,20 @@ TEST(RecognitionSettings, RunTimeKeysSurviveConfigurationChanges) {
   EXPECT_DOUBLE_EQ(s["AvgBondLength"].doubleValue, 40.5);
 }
 
+TEST(RecognitionSettings, ConfigurationDropsWhatABestReadingsWinnerAdded) {
+  // A winner of the search leaves its reader of labels and its despeckling in the session; a
+  // configuration chosen afterwards must read as it alone does. The host's output choices stay.
+  RecognitionSettings s;
+  s.set<int>("LetterClassifier", 1);
+  s.set<int>("Despeckle", 4);
+  s.set<bool>("GroupExpansion", true);
+  s.initConfig(2);
+  EXPECT_FALSE(s.has("LetterClassifier"));
+  EXPECT_FALSE(s.has("Despeckle"));
+  EXPECT_TRUE(s["GroupExpansion"].boolValue);
+  EXPECT_TRUE(s.has("BestTimeBudget"));
+}
+
 TEST(RecognitionSettings, UnfilledFieldsReadAsZero) {
   RecognitionSettings s;
   s.set<double>("X", 2.5);

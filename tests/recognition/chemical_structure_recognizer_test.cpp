@@ -13,6 +13,7 @@
 #include "image/image.h"
 #include "image/image_utils.h"
 #include "molecule/molecule.h"
+#include "recognition/configuration_search.h"
 #include "support/session_fixture.h"
 
 using namespace varlo;
@@ -150,4 +151,40 @@ TEST_F(Recognizer, RecognizingWithoutAnImageFails) {
   } catch (const NoResultException &e) {
     EXPECT_STREQ(e.what(), "NoResultException: caused by: LogicException: Invalid image");
   }
+}
+
+// Carving is a variant's choice and the line repairs the search's: the search turns them on for
+// its variants only and leaves the recognizer as it found it, so a later plain recognition runs
+// the configuration unchanged.
+TEST_F(Recognizer, SearchOptionsLastOnlyForTheSearch) {
+  Image page;
+  ImageUtils::loadImageFromFile(page, std::string(VARLO_TEST_DATA_DIR) + "/recognition/phenol.png");
+  ChemicalStructureRecognizer &recognizer = getRecognizer();
+  ConfigurationSearch search(recognizer, [](const Molecule &) { return 1.0; });
+  RecognitionVariant plain, carving;
+  plain.config = carving.config = 0;
+  carving.carveLabels = true;
+  EXPECT_EQ(carving.name(), "config 0, carved");
+  search.setVariants({plain, carving});
+  search.setTimeBudget(1000);
+  Molecule molecule;
+  ASSERT_TRUE(search.run(page, molecule));
+  const std::vector<std::string> got = messages();
+  EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                          [](const std::string &m) { return m.rfind("Carved ", 0) == 0; }),
+            1);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                          [](const std::string &m) { return m.rfind("Joined ", 0) == 0; }),
+            2);
+  EXPECT_FALSE(recognizer.labelCarving());
+  EXPECT_FALSE(recognizer.crossingBridging());
+
+  gLines.clear();
+  recognizer.image2mol(page, molecule);
+  const std::vector<std::string> plainRun = messages();
+  EXPECT_EQ(std::count_if(plainRun.begin(), plainRun.end(),
+                          [](const std::string &m) {
+                            return m.rfind("Carved ", 0) == 0 || m.rfind("Joined ", 0) == 0;
+                          }),
+            0);
 }

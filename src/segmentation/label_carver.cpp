@@ -1,0 +1,261 @@
+#include "segmentation/label_carver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "segmentation/separator.h"
+
+namespace varlo {
+
+namespace {
+
+// Straight runs at least this many capital heights long are line work: the diagonal of an N is
+// about 1.1 of its height, a bond twice the height or more.
+constexpr double kLineRunFactor = 1.3;
+// Directions over half a turn in which runs are measured.
+constexpr int kDirections = 24;
+// A run may drift sideways by this many pixels plus a share of its length (a direction between
+// two measured ones, a line that is not quite straight), and pass one missing pixel.
+constexpr double kDriftPixels = 1;
+constexpr double kDriftShare = 0.03;
+// The blob of a letter, in capital heights.
+constexpr double kMinLetterHeight = 0.7;
+constexpr double kMaxLetterHeight = 1.3;
+constexpr double kMaxLetterWidth = 1.05;
+constexpr double kMinLetterWidth = 0.2;
+// Fragments of one letter (the two stems of an H whose bar runs on into a bond) are joined when
+// at most this far apart and overlapping this share of the lower one's height.
+constexpr double kMaxFragmentGap = 0.6;
+constexpr double kMinFragmentOverlap = 0.5;
+// Fragments lower than this share of the capital height are no part of a letter worth joining.
+constexpr double kMinFragmentHeight = 0.25;
+// A blob whose ink spreads across its main axis by less than this share of the capital height
+// (standard deviation) is one straight stroke: an N, H or O spreads about 0.3.
+constexpr double kMaxStrokeSpread = 0.12;
+// A segment must be larger than a letter in some direction to hold one and a bond.
+constexpr double kMinSegmentExtent = 1.4;
+
+struct Box {
+  int left, top, right, bottom;  // inclusive
+  int pixels;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+Box merged(const Box &a, const Box &b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom), a.pixels + b.pixels};
+}
+
+class RunMeter {
+ public:
+  RunMeter(const Segment &s, int length) : _s(s), _w(s.getWidth()), _h(s.getHeight()), _len(length) {
+    for (int k = 0; k < kDirections; k++) {
+      const double a = kPi * k / kDirections;
+      _dx[k] = std::cos(a);
+      _dy[k] = std::sin(a);
+    }
+  }
+
+  bool ink(int x, int y) const {
+    return x >= 0 && y >= 0 && x < _w && y < _h && _s[x + y * _w] == kInk;
+  }
+
+  // True when a straight run of at least the length passes through (x, y).
+  bool onLine(int x, int y) const {
+    for (int k = 0; k < kDirections; k++) {
+      const int ahead = walk(x, y, k, 1, _len);
+      if (ahead + 1 >= _len) return true;
+      if (ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Steps taken from (x, y) along direction k, at most `limit`.
+  int walk(int x, int y, int k, int sign, int limit) const {
+    const double dx = sign * _dx[k], dy = sign * _dy[k];
+    const double px = -dy, py = dx;
+    double offset = 0;
+    bool gapUsed = false;
+    int steps = 0;
+    for (int s = 1; s <= limit; s++) {
+      const double maxDrift = kDriftPixels + kDriftShare * s;
+      bool found = false;
+      for (double d : {0.0, -1.0, 1.0}) {
+        const double o = offset + d;
+        if (std::fabs(o) > maxDrift) continue;
+        const int qx = static_cast<int>(std::lround(x + s * dx + o * px));
+        const int qy = static_cast<int>(std::lround(y + s * dy + o * py));
+        if (ink(qx, qy)) {
+          offset = o;
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        if (gapUsed) break;
+        gapUsed = true;
+        continue;
+      }
+      steps = s;
+    }
+    return steps;
+  }
+
+  const Segment &_s;
+  int _w, _h, _len;
+  double _dx[kDirections], _dy[kDirections];
+};
+
+// True when the ink of `s` lies in a narrow band along one direction: the spread across its main
+// axis is below a share of the capital height (a letter of strokes in two directions spreads
+// far wider).
+bool isStroke(const Segment &s, int capHeight) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int y = 0; y < s.getHeight(); y++)
+    for (int x = 0; x < s.getWidth(); x++)
+      if (s[x + y * s.getWidth()] == kInk) {
+        n++;
+        sx += x;
+        sy += y;
+        sxx += static_cast<double>(x) * x;
+        syy += static_cast<double>(y) * y;
+        sxy += static_cast<double>(x) * y;
+      }
+  if (n < 2) return true;
+  const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
+  const double cxy = sxy / n - (sx / n) * (sy / n);
+  const double minor = 0.5 * (vx + vy) - std::sqrt(0.25 * (vx - vy) * (vx - vy) + cxy * cxy);
+  return std::sqrt(std::max(0.0, minor)) < kMaxStrokeSpread * capHeight;
+}
+
+// The boxes of the blobs of ink off the lines, fragments of one letter joined.
+std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
+  const int w = s.getWidth(), h = s.getHeight();
+  const int length = std::max(3, static_cast<int>(std::lround(kLineRunFactor * capHeight)));
+  RunMeter meter(s, length);
+  // 0 paper, 1 line work, 2 off the lines, 3 off the lines and visited
+  std::vector<unsigned char> kind(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (meter.ink(x, y)) kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] =
+                               meter.onLine(x, y) ? 1 : 2;
+
+  std::vector<Box> fragments;
+  std::vector<int> stack;
+  for (int start = 0; start < w * h; start++) {
+    if (kind[static_cast<size_t>(start)] != 2) continue;
+    Box b{start % w, start / w, start % w, start / w, 0};
+    kind[static_cast<size_t>(start)] = 3;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      const int x = i % w, y = i / w;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+      b.pixels++;
+      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
+          const size_t n = static_cast<size_t>(nx) + static_cast<size_t>(ny) * w;
+          if (kind[n] == 2) {
+            kind[n] = 3;
+            stack.push_back(static_cast<int>(n));
+          }
+        }
+    }
+    if (b.height() >= kMinFragmentHeight * capHeight &&
+        b.height() <= kMaxLetterHeight * capHeight && b.width() <= kMaxLetterWidth * capHeight)
+      fragments.push_back(b);
+  }
+
+  // Join the pair that gives the narrowest letter, again and again.
+  for (;;) {
+    int bestA = -1, bestB = -1, bestWidth = 0;
+    for (size_t a = 0; a < fragments.size(); a++)
+      for (size_t b = a + 1; b < fragments.size(); b++) {
+        const Box &p = fragments[a], &q = fragments[b];
+        const int gap = std::max(p.left, q.left) - std::min(p.right, q.right) - 1;
+        const int overlap = std::min(p.bottom, q.bottom) - std::max(p.top, q.top) + 1;
+        if (gap > kMaxFragmentGap * capHeight ||
+            overlap < kMinFragmentOverlap * std::min(p.height(), q.height()))
+          continue;
+        const Box m = merged(p, q);
+        if (m.width() > kMaxLetterWidth * capHeight || m.height() > kMaxLetterHeight * capHeight)
+          continue;
+        if (bestA < 0 || m.width() < bestWidth) {
+          bestA = static_cast<int>(a);
+          bestB = static_cast<int>(b);
+          bestWidth = m.width();
+        }
+      }
+    if (bestA < 0) break;
+    fragments[static_cast<size_t>(bestA)] =
+        merged(fragments[static_cast<size_t>(bestA)], fragments[static_cast<size_t>(bestB)]);
+    fragments.erase(fragments.begin() + bestB);
+  }
+
+  std::vector<Box> letters;
+  for (const Box &b : fragments)
+    if (b.height() >= kMinLetterHeight * capHeight && b.width() >= kMinLetterWidth * capHeight &&
+        b.pixels >= capHeight)
+      letters.push_back(b);
+  return letters;
+}
+
+}  // namespace
+
+int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight) {
+  if (capHeight <= 0) return 0;
+  int carved = 0;
+  for (size_t k = 0; k < graphics.size();) {
+    Segment *g = graphics[k];
+    const std::vector<Box> boxes =
+        std::max(g->getWidth(), g->getHeight()) < kMinSegmentExtent * capHeight
+            ? std::vector<Box>()
+            : letterBoxes(*g, capHeight);
+    if (boxes.empty()) {
+      k++;
+      continue;
+    }
+    const int w = g->getWidth();
+    for (const Box &b : boxes) {
+      auto letter = std::make_unique<Segment>();
+      letter->init(b.width(), b.height());
+      letter->fillWhite();
+      for (int y = b.top; y <= b.bottom; y++)
+        for (int x = b.left; x <= b.right; x++)
+          if ((*g)[x + y * w] == kInk) letter->getByte(x - b.left, y - b.top) = kInk;
+      letter->getX() = g->getX() + b.left;
+      letter->getY() = g->getY() + b.top;
+      letter->crop();
+      // A short bond or the stub of a wedge between two labels is one straight stroke; the
+      // letters of atom labels never are.
+      if (isStroke(*letter, capHeight)) continue;
+      for (int y = b.top; y <= b.bottom; y++)
+        for (int x = b.left; x <= b.right; x++) (*g)[x + y * w] = kPaper;
+      symbols.push_back(letter.get());
+      letter.release();
+      carved++;
+    }
+    g->crop();
+    if (g->isInit()) {
+      k++;
+    } else {
+      // Nothing but letters: the segment goes.
+      graphics.erase(graphics.begin() + static_cast<std::ptrdiff_t>(k));
+      delete g;
+    }
+  }
+  if (carved > 0)
+    std::stable_sort(symbols.begin(), symbols.end(), Separator::_segmentsComparator);
+  return carved;
+}
+
+}  // namespace varlo

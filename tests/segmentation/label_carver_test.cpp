@@ -1,0 +1,125 @@
+#include "segmentation/label_carver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "segmentation/scoped_segments.h"
+#include "segmentation/segmentator.h"
+
+namespace varlo {
+namespace {
+
+constexpr int kCap = 30;
+constexpr int kStroke = 3;
+
+// A thick straight stroke from (x0, y0) to (x1, y1).
+void line(Image &page, double x0, double y0, double x1, double y1) {
+  const double len = std::hypot(x1 - x0, y1 - y0);
+  for (int y = 0; y < page.getHeight(); y++)
+    for (int x = 0; x < page.getWidth(); x++) {
+      const double t = ((x - x0) * (x1 - x0) + (y - y0) * (y1 - y0)) / (len * len);
+      if (t < 0 || t > 1) continue;
+      const double d = std::fabs((x - x0) * (y1 - y0) - (y - y0) * (x1 - x0)) / len;
+      if (d <= kStroke / 2.0) page.getByte(x, y) = kInk;
+    }
+}
+
+// An N of the capital height with its top-left corner at (x, y).
+void letterN(Image &page, int x, int y) {
+  const int w = kCap * 7 / 10;
+  line(page, x + 1, y, x + 1, y + kCap - 1);
+  line(page, x + w - 2, y, x + w - 2, y + kCap - 1);
+  line(page, x + 1, y, x + w - 2, y + kCap - 1);
+}
+
+long long inkOf(const SegmentDeque &list) {
+  long long n = 0;
+  for (const Segment *s : list)
+    for (int i = 0; i < s->getWidth() * s->getHeight(); i++) n += (*s)[i] == kInk;
+  return n;
+}
+
+struct Carving {
+  ScopedSegments symbols, graphics;
+  int carved = 0;
+  long long inkBefore = 0;
+};
+
+// Segments the page into the graphics layer and carves it.
+void carvePage(const Image &page, Carving &c, int capHeight = kCap) {
+  Segmentator::segmentate(page, c.graphics.list(), 3, kInk);
+  c.inkBefore = inkOf(c.graphics.list());
+  c.carved = LabelCarver::carve(c.symbols.list(), c.graphics.list(), capHeight);
+}
+
+Image blankPage() {
+  Image page(300, 200);
+  page.fillWhite();
+  return page;
+}
+
+TEST(LabelCarverTest, LetterTouchingBondsIsCutOutWithItsBox) {
+  Image page = blankPage();
+  letterN(page, 150, 80);
+  // A bond running into the middle of the left stem, another leaving the top-right corner.
+  line(page, 60, 95, 151, 95);
+  line(page, 169, 80, 230, 30);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.graphics.list().size(), 1u);
+  ASSERT_EQ(c.carved, 1);
+  ASSERT_EQ(c.symbols.list().size(), 1u);
+  const Segment *n = c.symbols.list().front();
+  EXPECT_NEAR(n->getX(), 150 - kStroke / 2, 2);
+  EXPECT_NEAR(n->getY(), 80 - kStroke / 2, 2);
+  EXPECT_NEAR(n->getHeight(), kCap + kStroke - 1, 3);
+  EXPECT_NEAR(n->getWidth(), kCap * 7 / 10 + kStroke - 1, 3);
+  // The ink is moved, not lost; the bonds stay graphics and keep their extent.
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+  const Segment *g = c.graphics.list().front();
+  EXPECT_LE(g->getX(), 60);
+  EXPECT_GE(g->getX() + g->getWidth(), 229);
+}
+
+TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<double>> lines;
+  };
+  const std::vector<Case> cases = {
+      {"zigzag chain", {{20, 120, 80, 80}, {80, 80, 140, 120}, {140, 120, 200, 80}}},
+      {"junction of three bonds", {{150, 100, 150, 30}, {150, 100, 90, 140}, {150, 100, 210, 140}}},
+      {"short stroke of a letter's height on a bond", {{40, 150, 200, 150}, {120, 150, 126, 122}}},
+      {"bonds at an acute angle", {{40, 150, 200, 150}, {40, 150, 190, 100}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Image page = blankPage();
+    for (const std::vector<double> &l : k.lines) line(page, l[0], l[1], l[2], l[3]);
+    Carving c;
+    carvePage(page, c);
+    EXPECT_EQ(c.carved, 0);
+    EXPECT_TRUE(c.symbols.list().empty());
+    EXPECT_EQ(inkOf(c.graphics.list()), c.inkBefore);
+  }
+}
+
+TEST(LabelCarverTest, NothingIsCarvedWithoutACapitalHeight) {
+  Image page = blankPage();
+  letterN(page, 150, 80);
+  line(page, 60, 95, 151, 95);
+  for (int cap : {0, -1}) {
+    Carving c;
+    carvePage(page, c, cap);
+    EXPECT_EQ(c.carved, 0);
+    EXPECT_TRUE(c.symbols.list().empty());
+    EXPECT_EQ(inkOf(c.graphics.list()), c.inkBefore);
+  }
+}
+
+}  // namespace
+}  // namespace varlo
