@@ -1,10 +1,15 @@
 // Recognises pages that stress the pipeline and reports the wall time and peak memory of each.
 //
-//   build/bench/pathological_pages [size] [-v] [--all]   (-v: each page's log on standard error;
-//                                                  --all: every structure, varloRecognizeAll)
+//   build/bench/pathological_pages [size] [-v] [--all|--best]
+//   build/bench/pathological_pages SIZE --only KIND [--all|--best]   (one page, in this process,
+//                                                                     for profilers)
+//
+// -v: each page's log on standard error; --all: every structure (varloRecognizeAll); --best:
+// the best of several readings (varloRecognizeBest, the command line's default); otherwise one
+// pass (varloRecognize).
 //
 // Every page runs in a child process of its own, so the peak resident memory reported is that
-// page's alone.
+// page's alone. KIND is one of noise, black, specks, text.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -78,6 +83,7 @@ Page denseText(int size) {
 
 struct Kind {
   const char *name;
+  const char *key;
   Page (*make)(int);
 };
 
@@ -85,20 +91,50 @@ double seconds(const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 void printToStderr(const char *line) { std::fputs(line, stderr); }
 
+enum class Mode { kOnePass, kAll, kBest };
+
+bool recognise(const Page &page, int size, bool verbose, Mode mode) {
+  uint64_t id = varloAllocSessionId();
+  varloSetSessionId(id);
+  if (verbose)
+    varloSetLogPrinter(&printToStderr);
+  else
+    varloDisableLog();
+  if (!varloLoadGreyscaleRawImage(page.data(), size, size)) return false;
+  switch (mode) {
+    case Mode::kAll:
+      return varloRecognizeAll();
+    case Mode::kBest:
+      return varloRecognizeBest();
+    default:
+      return varloRecognize();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   int size = argc > 1 ? std::atoi(argv[1]) : 2500;
-  bool verbose = false, all = false;
-  // -v: the log on standard error; --all: every structure of the page (varloRecognizeAll).
+  bool verbose = false;
+  Mode mode = Mode::kOnePass;
+  const char *only = nullptr;
   for (int i = 2; i < argc; i++) {
-    verbose = verbose || std::strcmp(argv[i], "-v") == 0;
-    all = all || std::strcmp(argv[i], "--all") == 0;
+    if (std::strcmp(argv[i], "-v") == 0) verbose = true;
+    if (std::strcmp(argv[i], "--all") == 0) mode = Mode::kAll;
+    if (std::strcmp(argv[i], "--best") == 0) mode = Mode::kBest;
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
   }
-  const Kind kinds[] = {{"random noise", noise},
-                        {"all black", allBlack},
-                        {"tiny specks", specks},
-                        {"dense text", denseText}};
+  const Kind kinds[] = {{"random noise", "noise", noise},
+                        {"all black", "black", allBlack},
+                        {"tiny specks", "specks", specks},
+                        {"dense text", "text", denseText}};
+  if (only != nullptr) {
+    for (const Kind &kind : kinds)
+      if (std::strcmp(only, kind.key) == 0)
+        return recognise(kind.make(size), size, verbose, mode) ? 0 : 1;
+    std::fprintf(stderr, "pathological_pages: no page kind %s\n", only);
+    return 2;
+  }
   std::printf("%-14s %10s %10s %14s  %s\n", "page", "size", "seconds", "peak RSS (MB)", "result");
   for (const Kind &kind : kinds) {
     std::fflush(stdout);
@@ -106,16 +142,7 @@ int main(int argc, char **argv) {
     gettimeofday(&start, nullptr);
     pid_t child = fork();
     if (child == 0) {
-      Page page = kind.make(size);
-      uint64_t id = varloAllocSessionId();
-      varloSetSessionId(id);
-      if (verbose)
-        varloSetLogPrinter(&printToStderr);
-      else
-        varloDisableLog();
-      int ok = varloLoadGreyscaleRawImage(page.data(), size, size) &&
-               (all ? varloRecognizeAll() : varloRecognize());
-      std::_Exit(ok ? 0 : 1);
+      std::_Exit(recognise(kind.make(size), size, verbose, mode) ? 0 : 1);
     }
     int status = 0;
     rusage usage;

@@ -1,6 +1,8 @@
 #ifndef VARLO_CORE_UNION_FIND_H
 #define VARLO_CORE_UNION_FIND_H
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace varlo {
@@ -10,6 +12,8 @@ namespace varlo {
 // its first member. Paths are halved on every lookup.
 class UnionFind {
  public:
+  void reserve(int count) { _parent.reserve(static_cast<std::size_t>(count)); }
+
   // Adds the next number as a set of its own and returns it.
   int add() {
     _parent.push_back(static_cast<int>(_parent.size()));
@@ -29,6 +33,18 @@ class UnionFind {
       _parent[b] = a;
     else if (b < a)
       _parent[a] = b;
+  }
+
+  // For every number, the index of its set when the sets are counted in the order of their
+  // roots; the structure is left empty. Done in place: a parent is always smaller than its
+  // child, so when a number is reached its parent already holds the set's index.
+  std::vector<int> takeSetIndices() {
+    int sets = 0;
+    for (std::size_t i = 0; i < _parent.size(); i++) {
+      const int parent = _parent[i];
+      _parent[i] = parent == static_cast<int>(i) ? sets++ : _parent[static_cast<std::size_t>(parent)];
+    }
+    return std::move(_parent);
   }
 
  private:

@@ -31,7 +31,8 @@ Skeleton::Skeleton()
     : _graph(std::make_unique<SkeletonGraph>()),
       _avgBondLength(0.0),
       _parLinesEps(0.0),
-      _nextSerial(1) {}
+      _nextSerial(1),
+      _firstSerial(1) {}
 
 Skeleton::~Skeleton() = default;
 
@@ -50,17 +51,34 @@ void Skeleton::swap(Skeleton &other) {
   std::swap(_avgBondLength, other._avgBondLength);
   std::swap(_parLinesEps, other._parLinesEps);
   std::swap(_nextSerial, other._nextSerial);
-  _liveVertices.swap(other._liveVertices);
-  _liveEdges.swap(other._liveEdges);
+  std::swap(_firstSerial, other._firstSerial);
+  _serials.swap(other._serials);
+}
+
+std::uint64_t Skeleton::_takeSerial(SerialState state) {
+  _serials.push_back(state);
+  return _nextSerial++;
+}
+
+bool Skeleton::_isLive(std::uint64_t serial, SerialState state) const {
+  if (serial < _firstSerial) return false;
+  const std::uint64_t offset = serial - _firstSerial;
+  return offset < _serials.size() && _serials[static_cast<std::size_t>(offset)] == state;
+}
+
+void Skeleton::_retire(std::uint64_t serial) {
+  if (serial >= _firstSerial && serial - _firstSerial < _serials.size())
+    _serials[static_cast<std::size_t>(serial - _firstSerial)] = SerialState::kGone;
 }
 
 Skeleton::Vertex Skeleton::addVertex(const Vec2d &position) {
   VertexProperty property;
   property.position = position;
-  property.serial = _nextSerial++;
   SkeletonGraph::vertex_descriptor descriptor = boost::add_vertex(property, *_graph);
-  _liveVertices.insert(property.serial);
-  return Vertex(descriptor, property.serial);
+  // Numbered once the record exists, so a failed insertion takes no serial.
+  const std::uint64_t serial = _takeSerial(SerialState::kVertex);
+  (*_graph)[descriptor].serial = serial;
+  return Vertex(descriptor, serial);
 }
 
 Skeleton::Edge Skeleton::addBond(const Vertex &begin, const Vertex &end, BondType type) {
@@ -82,11 +100,10 @@ Skeleton::Edge Skeleton::addBond(const Vertex &begin, const Vertex &end, BondTyp
   property.bond.type = type;
   property.begin = begin;
   property.end = end;
-  property.serial = _nextSerial++;
-  Edge edge =
-      _makeEdge(boost::add_edge(begin._descriptor, end._descriptor, property, *_graph).first);
-  _liveEdges.insert(edge._serial);
-  return edge;
+  SkeletonGraph::edge_descriptor descriptor =
+      boost::add_edge(begin._descriptor, end._descriptor, property, *_graph).first;
+  (*_graph)[descriptor].serial = _takeSerial(SerialState::kEdge);
+  return _makeEdge(descriptor);
 }
 
 Skeleton::Edge Skeleton::addBond(const Vec2d &begin, const Vec2d &end, BondType type) {
@@ -97,7 +114,7 @@ Skeleton::Edge Skeleton::addBond(const Vec2d &begin, const Vec2d &end, BondType 
 
 void Skeleton::removeBond(const Edge &edge) {
   _edgeProperty(edge);
-  _liveEdges.erase(edge._serial);
+  _retire(edge._serial);
   boost::remove_edge(edge._descriptor, *_graph);
 }
 
@@ -107,7 +124,7 @@ void Skeleton::removeBond(const Vertex &a, const Vertex &b) {
   for (auto range = boost::out_edges(a._descriptor, *_graph); range.first != range.second;
        ++range.first)
     if (boost::target(*range.first, *_graph) == b._descriptor)
-      _liveEdges.erase((*_graph)[*range.first].serial);
+      _retire((*_graph)[*range.first].serial);
   boost::remove_edge(a._descriptor, b._descriptor, *_graph);
 }
 
@@ -115,8 +132,8 @@ void Skeleton::removeVertex(const Vertex &vertex) {
   _vertexProperty(vertex);
   for (auto range = boost::out_edges(vertex._descriptor, *_graph); range.first != range.second;
        ++range.first)
-    _liveEdges.erase((*_graph)[*range.first].serial);
-  _liveVertices.erase(vertex._serial);
+    _retire((*_graph)[*range.first].serial);
+  _retire(vertex._serial);
   boost::clear_vertex(vertex._descriptor, *_graph);
   boost::remove_vertex(vertex._descriptor, *_graph);
 }
@@ -194,17 +211,17 @@ Skeleton::Edge Skeleton::findEdge(const Vertex &a, const Vertex &b) const {
 }
 
 bool Skeleton::containsVertex(const Vertex &vertex) const {
-  return !vertex.isNull() && _liveVertices.count(vertex._serial) != 0;
+  return !vertex.isNull() && _isLive(vertex._serial, SerialState::kVertex);
 }
 
 bool Skeleton::containsEdge(const Edge &edge) const {
-  return !edge.isNull() && _liveEdges.count(edge._serial) != 0;
+  return !edge.isNull() && _isLive(edge._serial, SerialState::kEdge);
 }
 
 void Skeleton::clear() {
   _graph->clear();
-  _liveVertices.clear();
-  _liveEdges.clear();
+  _serials.clear();
+  _firstSerial = _nextSerial;
 }
 
 void Skeleton::recalcAvgBondLength() {
@@ -236,19 +253,20 @@ void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {
 
 const Skeleton::VertexProperty &Skeleton::_vertexProperty(const Vertex &vertex) const {
   if (vertex.isNull()) throw LogicException("null vertex handle");
-  if (_liveVertices.count(vertex._serial) == 0) throw LogicException("handle of a removed vertex");
+  if (!_isLive(vertex._serial, SerialState::kVertex))
+    throw LogicException("handle of a removed vertex");
   return (*_graph)[vertex._descriptor];
 }
 
 Skeleton::EdgeProperty &Skeleton::_edgeProperty(const Edge &edge) {
   if (edge.isNull()) throw LogicException("null edge handle");
-  if (_liveEdges.count(edge._serial) == 0) throw LogicException("handle of a removed bond");
+  if (!_isLive(edge._serial, SerialState::kEdge)) throw LogicException("handle of a removed bond");
   return (*_graph)[edge._descriptor];
 }
 
 const Skeleton::EdgeProperty &Skeleton::_edgeProperty(const Edge &edge) const {
   if (edge.isNull()) throw LogicException("null edge handle");
-  if (_liveEdges.count(edge._serial) == 0) throw LogicException("handle of a removed bond");
+  if (!_isLive(edge._serial, SerialState::kEdge)) throw LogicException("handle of a removed bond");
   return (*_graph)[edge._descriptor];
 }
 

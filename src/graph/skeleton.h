@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 #include "vector/vec2d.h"
@@ -197,10 +196,17 @@ class Skeleton {
   // clean-up.
   double _parLinesEps;
   std::uint64_t _nextSerial;
-  // Serials of the records in the graph, so that a handle can be checked in constant time and a
-  // handle to a removed record is refused instead of read.
-  std::unordered_set<std::uint64_t> _liveVertices;
-  std::unordered_set<std::uint64_t> _liveEdges;
+
+  // What each serial names now, so that a handle can be checked in constant time and a handle
+  // to a removed record is refused instead of read. Serials are handed out one after another,
+  // so one byte per serial since the last clear() is all it takes; records of before (serials
+  // below `_firstSerial`) are gone.
+  enum class SerialState : unsigned char { kGone, kVertex, kEdge };
+  std::uint64_t _takeSerial(SerialState state);
+  bool _isLive(std::uint64_t serial, SerialState state) const;
+  void _retire(std::uint64_t serial);
+  std::uint64_t _firstSerial;
+  std::vector<SerialState> _serials;
 };
 
 }  // namespace varlo

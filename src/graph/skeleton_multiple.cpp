@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -50,16 +50,43 @@ Box unionOf(const Box &a, const Box &b) {
              Vec2d(std::max(a.second.x, b.second.x), std::max(a.second.y, b.second.y)));
 }
 
+// A flag per bond, false until set. Bonds are numbered one after another, so a byte per serial
+// from the lowest one flagged up serves where a tree node per bond would, and is read in
+// constant time.
+class BondFlags {
+ public:
+  bool operator()(const Edge &e) const {
+    const std::uint64_t s = e.serial();
+    return s >= _first && s - _first < _flags.size() && _flags[static_cast<std::size_t>(s - _first)];
+  }
+
+  void set(const Edge &e, bool value) {
+    const std::uint64_t s = e.serial();
+    if (_flags.empty()) {
+      _first = s;
+    } else if (s < _first) {
+      _flags.insert(_flags.begin(), static_cast<std::size_t>(_first - s), 0);
+      _first = s;
+    }
+    const std::size_t k = static_cast<std::size_t>(s - _first);
+    if (k >= _flags.size()) _flags.resize(k + 1, 0);
+    _flags[k] = value ? 1 : 0;
+  }
+
+ private:
+  std::uint64_t _first = 0;
+  std::vector<unsigned char> _flags;
+};
+
 // One pass of the search over the edges as they stand at its start. Candidates are looked up
 // by place: both tests pass only for lines that come within the checker's reach of each other,
 // and they are taken in edge order, so the first candidate that passes is the one a scan of
 // every edge would find.
 class MultipleBondPass {
  public:
-  // `used` marks the lines already taken, by any pass; handles order by serial, so a bond that
-  // is removed and whose memory is reused never inherits another bond's flag.
-  MultipleBondPass(const Skeleton &skeleton, MultipleBondChecker &checker,
-                   std::map<Edge, bool> &used)
+  // `used` marks the lines already taken, by any pass; it goes by serial, so a bond that is
+  // removed and whose memory is reused never inherits another bond's flag.
+  MultipleBondPass(const Skeleton &skeleton, MultipleBondChecker &checker, BondFlags &used)
       : _skeleton(skeleton),
         _checker(checker),
         _used(used),
@@ -81,7 +108,7 @@ class MultipleBondPass {
   // them, longest first.
   void examine(const Edge &e, std::vector<EdgePair> &pairs, std::vector<EdgeTriple> &triples) {
     // A piece handed back may have lost its edge to a later maker of the same pass.
-    if (!_skeleton.containsEdge(e) || _used[e]) return;
+    if (!_skeleton.containsEdge(e) || _used(e)) return;
     const Box boxE = boxOf(_skeleton, e);
     const Edge f =
         _firstNear(boxE, [&](const Edge &c) { return c != e && _checker.checkDouble(e, c); });
@@ -92,13 +119,13 @@ class MultipleBondPass {
     const Edge g = _firstNear(unionOf(boxE, boxOf(_skeleton, f)), [&](const Edge &c) {
       return c != e && c != f && _checker.checkTriple(c);
     });
-    _used[e] = true;
-    _used[f] = true;
+    _used.set(e, true);
+    _used.set(f, true);
     if (g.isNull()) {
       pairs.push_back(EdgePair(longer, shorter));
       return;
     }
-    _used[g] = true;
+    _used.set(g, true);
     EdgeTriple triple = {longer, shorter, g};
     std::stable_sort(triple.begin(), triple.end(),
                      [&](const Edge &x, const Edge &y) { return _lengthOf(x) > _lengthOf(y); });
@@ -118,7 +145,7 @@ class MultipleBondPass {
     }
     for (int k : *candidates) {
       const Edge &candidate = _edges[static_cast<std::size_t>(k)];
-      if (_skeleton.getBondType(candidate) != SINGLE || _used[candidate]) continue;
+      if (_skeleton.getBondType(candidate) != SINGLE || _used(candidate)) continue;
       if (test(candidate)) return candidate;
     }
     return Edge();
@@ -126,7 +153,7 @@ class MultipleBondPass {
 
   const Skeleton &_skeleton;
   MultipleBondChecker &_checker;
-  std::map<Edge, bool> &_used;
+  BondFlags &_used;
   const std::vector<Edge> _edges;
   const double _reach;
   const bool _byPlace;
@@ -145,10 +172,10 @@ void Skeleton::_findMultiple() {
   std::deque<Edge> work;
   for (const Edge &e : getEdges())
     if (getBondType(e) == SINGLE) work.push_back(e);
-  std::map<Edge, bool> used;
+  BondFlags used;
   auto takeBack = [&](const BondMakerResult &result, const Edge *bonds, int bondsCount) {
     if (result.count == 0) return;
-    for (int k = 0; k < bondsCount; k++) used[bonds[k]] = false;
+    for (int k = 0; k < bondsCount; k++) used.set(bonds[k], false);
     for (int k = 0; k < result.count; k++) work.push_back(result.edges[k]);
   };
 

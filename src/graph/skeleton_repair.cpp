@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <list>
 #include <vector>
 
 #include "core/exception.h"
@@ -72,51 +71,63 @@ void Skeleton::_joinVertices() {
   std::vector<Vec2d> position(static_cast<size_t>(n));
   for (int i = 0; i < n; i++) position[i] = getVertexPos(vertices[i]);
 
-  std::vector<std::list<int>> groups;
-  std::vector<bool> alive;
-  // Union-find over walked vertices; each root, a group's first member, names its group.
-  UnionFind sets;
-  std::vector<int> groupOfRoot(static_cast<size_t>(n), -1);
-  std::vector<int> representative;
-  CellGrid grid(std::max(eps, kMinCellSize));
-  std::vector<int> candidates, near;
-  for (int i = 0; i < n; i++) {
-    sets.add();
-    const Vec2d &p = position[i];
-    grid.near(p, p, eps, candidates);
-    near.clear();
-    for (int u : candidates)
-      if (Vec2d::distance(position[u], p) < eps) near.push_back(groupOfRoot[sets.find(u)]);
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
+  // Each group is a chain of its members through `next` (-1 ends it), from `head` to `tail`, so
+  // appending one group to another takes no allocation; a page of noise has hundreds of
+  // thousands of vertices.
+  std::vector<int> next(static_cast<size_t>(n), -1);
+  std::vector<int> head, tail, count;
+  std::vector<char> alive;
+  {
+    // Union-find over walked vertices; each root, a group's first member, names its group.
+    UnionFind sets;
+    sets.reserve(n);
+    std::vector<int> groupOfRoot(static_cast<size_t>(n), -1);
+    CellGrid grid(std::max(eps, kMinCellSize));
+    std::vector<int> candidates, near;
+    for (int i = 0; i < n; i++) {
+      sets.add();
+      const Vec2d &p = position[i];
+      grid.near(p, p, eps, candidates);
+      near.clear();
+      for (int u : candidates)
+        if (Vec2d::distance(position[u], p) < eps) near.push_back(groupOfRoot[sets.find(u)]);
+      std::sort(near.begin(), near.end());
+      near.erase(std::unique(near.begin(), near.end()), near.end());
 
-    if (near.empty()) {
-      groupOfRoot[i] = static_cast<int>(groups.size());
-      groups.push_back(std::list<int>(1, i));
-      alive.push_back(true);
-      representative.push_back(i);
-    } else {
-      const int target = near.front();
-      groups[target].push_back(i);
-      sets.join(i, representative[target]);
-      for (int k = static_cast<int>(near.size()) - 1; k >= 1; k--) {
-        const int merged = near[k];
-        groups[target].splice(groups[target].end(), groups[merged]);
-        // Groups are numbered in walk order, so the target's first member is the smaller root.
-        sets.join(representative[merged], representative[target]);
-        alive[merged] = false;
+      if (near.empty()) {
+        groupOfRoot[i] = static_cast<int>(head.size());
+        head.push_back(i);
+        tail.push_back(i);
+        count.push_back(1);
+        alive.push_back(1);
+      } else {
+        const int target = near.front();
+        next[tail[target]] = i;
+        tail[target] = i;
+        count[target]++;
+        // A group's head is its first member, the root of its set.
+        sets.join(i, head[target]);
+        for (int k = static_cast<int>(near.size()) - 1; k >= 1; k--) {
+          const int merged = near[k];
+          next[tail[target]] = head[merged];
+          tail[target] = tail[merged];
+          count[target] += count[merged];
+          // Groups are numbered in walk order, so the target's first member is the smaller root.
+          sets.join(head[merged], head[target]);
+          alive[merged] = 0;
+        }
       }
+      grid.add(i, p, p);
     }
-    grid.add(i, p, p);
-  }
+  }  // the grid and the sets are released before the graph grows by the joined vertices
 
-  for (size_t g = 0; g < groups.size(); g++) {
-    if (!alive[g] || groups[g].size() < 2) continue;
+  for (size_t g = 0; g < head.size(); g++) {
+    if (!alive[g] || count[g] < 2) continue;
     Vec2d centroid;
-    for (int member : groups[g]) centroid.add(position[member]);
-    centroid.scale(1.0 / static_cast<double>(groups[g].size()));
+    for (int member = head[g]; member >= 0; member = next[member]) centroid.add(position[member]);
+    centroid.scale(1.0 / static_cast<double>(count[g]));
     const Vertex joined = addVertex(centroid);
-    for (int member : groups[g]) {
+    for (int member = head[g]; member >= 0; member = next[member]) {
       _reconnectBonds(vertices[member], joined);
       removeVertex(vertices[member]);
     }

@@ -40,7 +40,10 @@ int Binarizer::_getThreshold() const {
 void Binarizer::apply() {
   unsigned char *p = _image.pixels();
   const size_t n = static_cast<size_t>(_image.getWidth()) * static_cast<size_t>(_image.getHeight());
-  for (size_t i = 0; i < n; i++) p[i] = p[i] < _threshold ? 0 : 255;
+  // One table lookup a pixel instead of a comparison with a branch.
+  unsigned char mapped[kGreyLevels];
+  for (int v = 0; v < kGreyLevels; v++) mapped[v] = v < _threshold ? 0 : 255;
+  for (size_t i = 0; i < n; i++) p[i] = mapped[p[i]];
 }
 
 }  // namespace varlo

@@ -1,5 +1,8 @@
 #include "image/convolver.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/exception.h"
 
 namespace varlo {
@@ -11,6 +14,11 @@ constexpr int gauss_kernel[25] = {1,  4, 7, 4,  1,  4,  16, 26, 16, 4, 7, 26, 41
 constexpr int sharp_kernel[9] = {-1, -1, -1, -1, 11, -1, -1, -1, -1};
 constexpr int sobel_kernel_x[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
 constexpr int sobel_kernel_y[9] = {1, 2, 1, 0, 0, 0, -1, -2, -1};
+
+void addWeighted(int *__restrict sums, const unsigned char *__restrict source, int count,
+                 int weight) {
+  for (int i = 0; i < count; i++) sums[i] += weight * source[i];
+}
 
 }  // namespace
 
@@ -47,20 +55,42 @@ void Convolver::apply() {
   if (!isInit()) throw LogicException("no convolver initialization");
   const int hx = _kernelWidth / 2, hy = _kernelHeight / 2;
   const int w = _image.getWidth(), h = _image.getHeight();
+  if (w <= 2 * hx || h <= 2 * hy) return;
   unsigned char *p = _image.pixels();
-  for (int y = hy; y < h - hy; y++)
-    for (int x = hx; x < w - hx; x++) {
-      double sum = 0;
-      for (int k = 0; k < _kernelHeight; k++) {
-        const unsigned char *row = p + static_cast<size_t>(y - hy + k) * w + (x - hx);
-        for (int j = 0; j < _kernelWidth; j++) sum += row[j] * _kernel[k * _kernelWidth + j];
+  const int first = hx, count = w - 2 * hx;
+  // The sums are of integer products, so adding them up in integers gives exactly the double
+  // sums of the filter's definition. The filter works in place in raster order: rows above the
+  // current one are already filtered and rows below are not, and neither changes while the
+  // current row is done, so their share of every sum is taken first, for the whole row. Only the
+  // current row's share is added pixel by pixel, as its left neighbours are filtered in turn.
+  std::vector<int> partial(static_cast<size_t>(count));
+  for (int y = hy; y < h - hy; y++) {
+    std::fill(partial.begin(), partial.end(), 0);
+    for (int k = 0; k < _kernelHeight; k++) {
+      if (k == hy) continue;
+      const unsigned char *row = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
+      for (int j = 0; j < _kernelWidth; j++) {
+        const int weight = _kernel[static_cast<size_t>(k * _kernelWidth + j)];
+        if (weight == 0) continue;
+        // The sums and the page never overlap; saying so lets the compiler use vector
+        // instructions.
+        addWeighted(partial.data(), row + j, count, weight);
       }
+    }
+    const int *centre = _kernel.data() + hy * _kernelWidth;
+    unsigned char *row = p + static_cast<size_t>(y) * w;
+    for (int i = 0; i < count; i++) {
+      const int x = first + i;
+      int sum = partial[static_cast<size_t>(i)];
+      const unsigned char *window = row + (x - hx);
+      for (int j = 0; j < _kernelWidth; j++) sum += centre[j] * window[j];
       // Stored to a volatile double so that an x87 unit rounds the product to double precision
       // before the truncation: left in extended precision, a uniform 255 would come out as 254.
-      volatile double value = sum * _scale;
+      volatile double value = static_cast<double>(sum) * _scale;
       double v = value;
-      p[static_cast<size_t>(y) * w + x] = v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
+      row[x] = v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
     }
+  }
 }
 
 }  // namespace varlo

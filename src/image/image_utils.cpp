@@ -70,18 +70,36 @@ void ImageUtils::resample(const Image &source, double factor, Image &target) {
   const int sw = source.getWidth(), sh = source.getHeight();
   // Pixel centres map onto pixel centres; samples beyond the edge take the edge's value.
   const double fx = sw / w, fy = sh / h;
+  // The columns every row samples, computed once.
+  const int tw = scaled.getWidth();
+  std::vector<int> x0s(static_cast<size_t>(tw)), x1s(static_cast<size_t>(tw));
+  std::vector<double> txs(static_cast<size_t>(tw));
+  for (int x = 0; x < tw; x++) {
+    const double sx = std::min(std::max((x + 0.5) * fx - 0.5, 0.0), sw - 1.0);
+    x0s[static_cast<size_t>(x)] = static_cast<int>(sx);
+    x1s[static_cast<size_t>(x)] = std::min(x0s[static_cast<size_t>(x)] + 1, sw - 1);
+    txs[static_cast<size_t>(x)] = sx - x0s[static_cast<size_t>(x)];
+  }
   for (int y = 0; y < scaled.getHeight(); y++) {
     const double sy = std::min(std::max((y + 0.5) * fy - 0.5, 0.0), sh - 1.0);
     const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, sh - 1);
     const double ty = sy - y0;
-    for (int x = 0; x < scaled.getWidth(); x++) {
-      const double sx = std::min(std::max((x + 0.5) * fx - 0.5, 0.0), sw - 1.0);
-      const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, sw - 1);
-      const double tx = sx - x0;
-      const double top = source[x0 + y0 * sw] * (1 - tx) + source[x1 + y0 * sw] * tx;
-      const double bottom = source[x0 + y1 * sw] * (1 - tx) + source[x1 + y1 * sw] * tx;
-      scaled[x + y * scaled.getWidth()] =
-          static_cast<unsigned char>(std::lround(top * (1 - ty) + bottom * ty));
+    const unsigned char *upper = source.pixels() + static_cast<size_t>(y0) * sw;
+    const unsigned char *lower = source.pixels() + static_cast<size_t>(y1) * sw;
+    unsigned char *out = scaled.pixels() + static_cast<size_t>(y) * tw;
+    for (int x = 0; x < tw; x++) {
+      const int x0 = x0s[static_cast<size_t>(x)], x1 = x1s[static_cast<size_t>(x)];
+      const unsigned char a = upper[x0], b = upper[x1], c = lower[x0], d = lower[x1];
+      // Between four equal samples the weighted sums stay within a few units in the last place
+      // of that value, which rounds back to it; paper and solid ink need no arithmetic.
+      if (a == b && a == c && a == d) {
+        out[x] = a;
+        continue;
+      }
+      const double tx = txs[static_cast<size_t>(x)];
+      const double top = a * (1 - tx) + b * tx;
+      const double bottom = c * (1 - tx) + d * tx;
+      out[x] = static_cast<unsigned char>(std::lround(top * (1 - ty) + bottom * ty));
     }
   }
   std::swap(target, scaled);

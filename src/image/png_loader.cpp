@@ -154,35 +154,55 @@ unsigned char lumaOverWhite(double r, double g, double b, double alpha) {
   return static_cast<unsigned char>(y * a + (1.0 - a) * 255.0);
 }
 
-void convert(const Decoded &d, Image &image) {
-  image.init(static_cast<int>(d.width), static_cast<int>(d.height));
+// Runs of one colour are common (paper above all), so each row keeps the last colour it
+// converted and reuses its grey for the same bytes.
+template <int kChannels, typename Grey>
+void convertRows(const Decoded &d, Image &image, Grey grey) {
   const int w = static_cast<int>(d.width), h = static_cast<int>(d.height);
   for (int y = 0; y < h; y++) {
     const unsigned char *row = d.data + d.rowBytes * static_cast<size_t>(y);
     unsigned char *target = image.pixels() + static_cast<size_t>(y) * w;
+    const unsigned char *last = nullptr;
+    unsigned char lastGrey = 0;
     for (int x = 0; x < w; x++) {
-      switch (d.colorType) {
-        case PNG_COLOR_TYPE_GRAY:
-          if (d.bitDepth == 16) {
-            double v = row[2 * x] * 256.0 + row[2 * x + 1];
-            target[x] = static_cast<unsigned char>(v / 65535.0 * 255.0);
-          } else {
-            target[x] = row[x];
-          }
-          break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-          target[x] = overWhite(row[2 * x], row[2 * x + 1]);
-          break;
-        case PNG_COLOR_TYPE_RGB:
-          target[x] = luma(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-          break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-          target[x] = lumaOverWhite(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
-          break;
-        default:
-          raisePngError("unsupported colour layout %d", d.colorType);
+      const unsigned char *pixel = row + kChannels * x;
+      if (last == nullptr || std::memcmp(pixel, last, kChannels) != 0) {
+        last = pixel;
+        lastGrey = grey(pixel);
       }
+      target[x] = lastGrey;
     }
+  }
+}
+
+void convert(const Decoded &d, Image &image) {
+  image.init(static_cast<int>(d.width), static_cast<int>(d.height));
+  const int w = static_cast<int>(d.width), h = static_cast<int>(d.height);
+  switch (d.colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+      if (d.bitDepth == 16) {
+        convertRows<2>(d, image, [](const unsigned char *p) {
+          double v = p[0] * 256.0 + p[1];
+          return static_cast<unsigned char>(v / 65535.0 * 255.0);
+        });
+      } else {
+        for (int y = 0; y < h; y++)
+          std::memcpy(image.pixels() + static_cast<size_t>(y) * w,
+                      d.data + d.rowBytes * static_cast<size_t>(y), static_cast<size_t>(w));
+      }
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      convertRows<2>(d, image, [](const unsigned char *p) { return overWhite(p[0], p[1]); });
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      convertRows<3>(d, image, [](const unsigned char *p) { return luma(p[0], p[1], p[2]); });
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      convertRows<4>(d, image,
+                     [](const unsigned char *p) { return lumaOverWhite(p[0], p[1], p[2], p[3]); });
+      break;
+    default:
+      raisePngError("unsupported colour layout %d", d.colorType);
   }
 }
 

@@ -1,5 +1,12 @@
 #include "image/thin_filter2.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/pixel_runs.h"
+
 namespace varlo {
 
 namespace {
@@ -16,11 +23,15 @@ constexpr int kSouthWest = 0004;
 constexpr int kSouth = 0002;
 constexpr int kSouthEast = 0001;
 
-// Moving one column east keeps the old centre and east columns as the new west and centre.
-constexpr int kKeepWhenShifted = 0666;
-// The east and south-east bits of the code above, shifted by three, are the north-east and east
-// bits of the current code.
-constexpr int kFromAbove = 0110;
+// States of a cell of the working copy.
+constexpr unsigned char kInkCell = 1;
+// The cell is in the border list.
+constexpr unsigned char kListedCell = 2;
+// The cell's neighbourhood may have changed since the last sub-pass of the first direction
+// examined it; the next three bits are the same for the other directions.
+constexpr unsigned char kDirtyCell = 4;
+constexpr unsigned char kAllDirtyCell = 4 | 8 | 16 | 32;
+constexpr unsigned char kPaperByte = 255;
 
 constexpr int bit(int code, int mask) { return (code & mask) != 0 ? 1 : 0; }
 
@@ -55,53 +66,93 @@ const std::array<int, 4> ThinFilter2::masks = {kNorth, kSouth, kWest, kEast};
 const std::array<unsigned char, 512> ThinFilter2::del = makeDeleteTable();
 
 ThinFilter2::ThinFilter2(Image &image)
-    : Filter(image), _width(image.getWidth()), _height(image.getHeight()), _pixels(image.pixels()) {
-  _rows.resize(static_cast<std::size_t>(_height));
-  for (int y = 0; y < _height; y++)
-    _rows[static_cast<std::size_t>(y)] =
-        _pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(_width);
-}
+    : Filter(image), _width(image.getWidth()), _height(image.getHeight()), _pixels(image.pixels()) {}
 
 void ThinFilter2::apply() {
-  _image.invert();
-  std::vector<int> lineCodes(static_cast<std::size_t>(_width));
+  // The ink is copied into a frame of one paper pixel, so that reading a neighbourhood needs no
+  // bounds test: pixels outside the image are paper. Images hold at most Image::kMaxPixels
+  // pixels, so cell indices fit 32 bits even with the frame.
+  const std::uint32_t stride = static_cast<std::uint32_t>(_width) + 2;
+  std::vector<unsigned char> cells(
+      static_cast<std::size_t>(stride) * (static_cast<std::size_t>(_height) + 2), 0);
+  // Rows are mostly paper: only the runs of other values are copied and looked at.
+  const auto forEachInkRun = [this](int y, auto visit) {
+    const unsigned char *row = _pixels + static_cast<std::size_t>(y) * _width;
+    int x = 0;
+    forEachRun(row, _width, kPaperByte, [&](int begin, int end) {
+      if (begin > x) visit(x, begin);
+      x = end;
+    });
+    if (x < _width) visit(x, _width);
+  };
+  const auto cellAt = [stride](int x, int y) {
+    return (static_cast<std::uint32_t>(y) + 1) * stride + static_cast<std::uint32_t>(x) + 1;
+  };
+  for (int y = 0; y < _height; y++)
+    forEachInkRun(y, [&](int begin, int end) {
+      std::memset(cells.data() + cellAt(begin, y), kInkCell, static_cast<std::size_t>(end - begin));
+    });
+  const auto ink = [&cells](std::uint32_t p, int bit) { return cells[p] != 0 ? bit : 0; };
+
+  // A sub-pass can only delete a pixel whose neighbour in its direction is paper, so only the
+  // ink pixels with a paper 4-neighbour are examined. Strokes have far fewer of them than a page
+  // has pixels; the list grows by the ink neighbours of every deleted pixel.
+  std::vector<std::uint32_t> border;
+  for (int y = 0; y < _height; y++)
+    forEachInkRun(y, [&](int begin, int end) {
+      for (std::uint32_t p = cellAt(begin, y), last = cellAt(end, y); p < last; p++)
+        if (cells[p - 1] == 0 || cells[p + 1] == 0 || cells[p - stride] == 0 ||
+            cells[p + stride] == 0) {
+          cells[p] |= kListedCell;
+          border.push_back(p);
+        }
+    });
+
+  // A pixel that a sub-pass kept is kept again by the next sub-pass of the same direction unless
+  // its neighbourhood has changed in between, so each pixel carries a flag per direction,
+  // raised when a neighbour is deleted, and only pixels with the flag up are examined.
+  for (std::uint32_t p : border) cells[p] |= kAllDirtyCell;
+  std::vector<std::uint32_t> doomed;
   for (int pass = 1; pass <= kMaxPasses; pass++) {
     int deleted = 0;
-    for (int mask : masks) deleted += _subPass(mask, lineCodes);
-    if (deleted == 0) break;
-  }
-  _image.invert();
-}
-
-int ThinFilter2::_subPass(int mask, std::vector<int> &lineCodes) {
-  // lineCodes[x] holds the code of (x, y - 1), built before any deletion of this sub-pass
-  // reached it; only the south-east pixel of each code is read afresh, from a row that no
-  // deletion of this sub-pass has touched yet. Codes therefore describe the image as it was
-  // when the sub-pass began. Pixels outside the image are background.
-  //
-  // Prime with the codes of the virtual row -1, whose only ink can be in their bottom row.
-  int code = _isSet(0, 0) ? kSouthEast : 0;
-  for (int x = 0; x < _width; x++) {
-    code = ((code << 1) & kKeepWhenShifted) | (_isSet(x + 1, 0) ? kSouthEast : 0);
-    lineCodes[static_cast<std::size_t>(x)] = code;
-  }
-  int deleted = 0;
-  for (int y = 0; y < _height; y++) {
-    unsigned char *row = _rows[static_cast<std::size_t>(y)];
-    // The code of the virtual pixel (-1, y), whose east column is column 0.
-    code = ((lineCodes[0] << 2) & kFromAbove) | (_isSet(0, y + 1) ? kSouthEast : 0);
-    for (int x = 0; x < _width; x++) {
-      int above = lineCodes[static_cast<std::size_t>(x)];
-      code = ((code << 1) & kKeepWhenShifted) | ((above << 3) & kFromAbove) |
-             (_isSet(x + 1, y + 1) ? kSouthEast : 0);
-      lineCodes[static_cast<std::size_t>(x)] = code;
-      if ((code & mask) == 0 && del[static_cast<std::size_t>(code)] != 0) {
-        row[x] = 0;
-        deleted++;
+    for (std::size_t direction = 0; direction < masks.size(); direction++) {
+      const int mask = masks[direction];
+      const unsigned char dirty = static_cast<unsigned char>(kDirtyCell << direction);
+      doomed.clear();
+      for (std::uint32_t p : border) {
+        if ((cells[p] & dirty) == 0) continue;
+        cells[p] &= static_cast<unsigned char>(~dirty);
+        const std::uint32_t n = p - stride, s = p + stride;
+        const int code = ink(n - 1, kNorthWest) | ink(n, kNorth) | ink(n + 1, kNorthEast) |
+                         ink(p - 1, kWest) | kCentre | ink(p + 1, kEast) |
+                         ink(s - 1, kSouthWest) | ink(s, kSouth) | ink(s + 1, kSouthEast);
+        if ((code & mask) == 0 && del[static_cast<std::size_t>(code)] != 0) doomed.push_back(p);
+      }
+      if (doomed.empty()) continue;
+      // Deleted only now, so that every decision above saw the image of the sub-pass's start.
+      for (std::uint32_t p : doomed) {
+        cells[p] = 0;
+        const std::size_t y = p / stride - 1, x = p % stride - 1;
+        _pixels[y * static_cast<std::size_t>(_width) + x] = kPaperByte;
+      }
+      deleted += static_cast<int>(doomed.size());
+      border.erase(std::remove_if(border.begin(), border.end(),
+                                  [&cells](std::uint32_t p) { return cells[p] == 0; }),
+                   border.end());
+      for (std::uint32_t p : doomed) {
+        for (std::uint32_t q : {p - stride - 1, p - stride + 1, p + stride - 1, p + stride + 1})
+          if (cells[q] != 0) cells[q] |= kAllDirtyCell;
+        for (std::uint32_t q : {p - stride, p - 1, p + 1, p + stride}) {
+          if (cells[q] == 0) continue;
+          cells[q] |= kAllDirtyCell;
+          if ((cells[q] & kListedCell) != 0) continue;
+          cells[q] |= kListedCell;
+          border.push_back(q);
+        }
       }
     }
+    if (deleted == 0) break;
   }
-  return deleted;
 }
 
 }  // namespace varlo

@@ -2,8 +2,6 @@
 #define VARLO_IMAGE_THIN_FILTER2_H
 
 #include <array>
-#include <cstddef>
-#include <vector>
 
 #include "image/filter.h"
 
@@ -13,8 +11,11 @@ namespace varlo {
 // connectivity and the end points of every stroke. Every pixel that is not pure white counts as
 // ink; remaining ink keeps its value, deleted ink becomes 255.
 //
-// The filter works on the image's pixel array through a row table taken at construction, so the
-// image must not be re-initialised between construction and apply().
+// Each pass runs four directional sub-passes. A sub-pass decides every deletion on the image as
+// it was when the sub-pass began, so the order in which pixels are visited does not matter.
+//
+// The filter works on the image's pixel array as it was at construction, so the image must not
+// be re-initialised between construction and apply().
 class ThinFilter2 : public Filter {
  public:
   // Direction masks of the four sub-passes, in order: north, south, west, east.
@@ -29,16 +30,9 @@ class ThinFilter2 : public Filter {
   void apply() override;
 
  private:
-  // Runs one directional sub-pass and returns the number of deleted pixels.
-  int _subPass(int mask, std::vector<int> &lineCodes);
-  bool _isSet(int x, int y) const {
-    return x < _width && y < _height && _rows[static_cast<std::size_t>(y)][x] != 0;
-  }
-
   int _width;
   int _height;
   unsigned char *_pixels;
-  std::vector<unsigned char *> _rows;
 };
 
 }  // namespace varlo

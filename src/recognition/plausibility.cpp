@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -309,16 +310,21 @@ class Scorer {
  public:
   explicit Scorer(const Molecule &molecule)
       : _m(molecule), _vertices(molecule.getVertices()), _edges(molecule.getEdges()) {
+    // Vertices come in creation order, which is that of their serials; sorted all the same, so
+    // that lookups do not depend on it.
+    _index.reserve(_vertices.size());
     for (std::size_t i = 0; i < _vertices.size(); i++)
-      _index[_vertices[i].serial()] = static_cast<int>(i);
-    _readings.resize(_vertices.size());
+      _index.emplace_back(_vertices[i].serial(), static_cast<int>(i));
+    std::sort(_index.begin(), _index.end());
+    _readingOf.assign(_vertices.size(), kUnlabelled);
     for (const auto &entry : molecule.getMappedLabels()) {
-      auto it = _index.find(entry.first.serial());
-      if (it == _index.end()) continue;
-      _atomsOf[entry.second].push_back(it->second);
-      _labelAt[it->second] = entry.second;
-      _readings[static_cast<std::size_t>(it->second)] =
-          entry.second == nullptr ? unknownReading("") : readLabel(*entry.second);
+      const int i = _find(entry.first.serial());
+      if (i < 0) continue;
+      _atomsOf[entry.second].push_back(i);
+      _labelAt[i] = entry.second;
+      _readingOf[static_cast<std::size_t>(i)] = static_cast<int>(_labelReadings.size());
+      _labelReadings.push_back(entry.second == nullptr ? unknownReading("")
+                                                       : readLabel(*entry.second));
     }
     std::vector<double> lengths;
     for (const Skeleton::Edge &e : _edges) lengths.push_back(_length(e));
@@ -373,7 +379,26 @@ class Scorer {
     return t;
   }
 
-  int _atomNumber(const Skeleton::Vertex &v) const { return _index.at(v.serial()) + 1; }
+  // The position of the vertex with that serial in `_vertices`, or -1.
+  int _find(std::uint64_t serial) const {
+    const auto it = std::lower_bound(_index.begin(), _index.end(),
+                                     std::make_pair(serial, std::numeric_limits<int>::min()));
+    return it != _index.end() && it->first == serial ? it->second : -1;
+  }
+
+  // The same for a vertex that must be there.
+  int _at(std::uint64_t serial) const {
+    const int i = _find(serial);
+    if (i < 0) throw std::out_of_range("vertex outside the reading");
+    return i;
+  }
+
+  const Reading &_reading(std::size_t i) const {
+    const int k = _readingOf[i];
+    return k == kUnlabelled ? _unlabelled : _labelReadings[static_cast<std::size_t>(k)];
+  }
+
+  int _atomNumber(const Skeleton::Vertex &v) const { return _at(v.serial()) + 1; }
 
   double _length(const Skeleton::Edge &e) const {
     return Vec2d::distance(_m.getVertexPos(_m.getBondBegin(e)), _m.getVertexPos(_m.getBondEnd(e)));
@@ -392,7 +417,7 @@ class Scorer {
   PlausibilityTerm _overValence() const {
     PlausibilityTerm t = term("over_valence", kOverValenceWeight);
     for (std::size_t i = 0; i < _vertices.size(); i++) {
-      const Reading &r = _readings[i];
+      const Reading &r = _reading(i);
       // An unknown label is counted once, as unknown; its valence is anyone's guess.
       if (r.kind == Reading::kUnknown || r.valence < 0) continue;
       int single = 0, aromatic = 0;
@@ -462,7 +487,7 @@ class Scorer {
       for (std::size_t k = 0; k < piece.size(); k++) {
         const Skeleton::Vertex &v = _vertices[static_cast<std::size_t>(piece[k])];
         for (const Skeleton::Edge &e : _m.getIncidentEdges(v)) {
-          const int w = _index.at(_m.getOtherEnd(e, v).serial());
+          const int w = _at(_m.getOtherEnd(e, v).serial());
           if (seen[static_cast<std::size_t>(w)]) continue;
           seen[static_cast<std::size_t>(w)] = true;
           piece.push_back(w);
@@ -498,7 +523,7 @@ class Scorer {
     for (std::size_t i = 0; i < _vertices.size(); i++) {
       if (_m.getDegree(_vertices[i]) != 0) continue;
       const bool labelled = _labelAt.count(static_cast<int>(i)) != 0;
-      const Reading &r = _readings[i];
+      const Reading &r = _reading(i);
       if (labelled && r.kind == Reading::kElement && r.charge != 0) continue;
       if (labelled && _vertices.size() == 1) continue;
       t.count++;
@@ -632,7 +657,7 @@ class Scorer {
   PlausibilityTerm _uncommonElements() const {
     PlausibilityTerm t = term("uncommon_elements", kUncommonElementWeight);
     for (std::size_t i = 0; i < _vertices.size(); i++) {
-      const Reading &r = _readings[i];
+      const Reading &r = _reading(i);
       if (r.kind != Reading::kElement || r.symbol == "R" || r.symbol == "X") continue;
       if (std::find_if(std::begin(kCommonElements), std::end(kCommonElements),
                        [&r](const char *e) { return r.symbol == e; }) != std::end(kCommonElements))
@@ -653,7 +678,7 @@ class Scorer {
     std::vector<std::vector<int>> neighbours(n);
     for (std::size_t i = 0; i < n; i++)
       for (const Skeleton::Edge &e : _m.getIncidentEdges(_vertices[i]))
-        neighbours[i].push_back(_index.at(_m.getOtherEnd(e, _vertices[i]).serial()));
+        neighbours[i].push_back(_at(_m.getOtherEnd(e, _vertices[i]).serial()));
     auto adjacent = [&neighbours](int a, int b) {
       const std::vector<int> &na = neighbours[static_cast<std::size_t>(a)];
       return std::find(na.begin(), na.end(), b) != na.end();
@@ -689,8 +714,14 @@ class Scorer {
   const Molecule &_m;
   const std::vector<Skeleton::Vertex> _vertices;
   const std::vector<Skeleton::Edge> _edges;
-  std::unordered_map<std::uint64_t, int> _index;
-  std::vector<Reading> _readings;
+  // (serial, position in `_vertices`), by serial.
+  std::vector<std::pair<std::uint64_t, int>> _index;
+  // Most vertices carry no label and read as carbon: readings are kept only for the labelled
+  // ones, so that a page of noise with a million vertices does not hold a million of them.
+  static constexpr int kUnlabelled = -1;
+  const Reading _unlabelled;
+  std::vector<int> _readingOf;
+  std::vector<Reading> _labelReadings;
   // The label at each labelled atom, by atom index, and the atoms of each mapped label.
   std::map<int, const Label *> _labelAt;
   std::map<const Label *, std::vector<int>> _atomsOf;

@@ -1,9 +1,11 @@
 #include "segmentation/segmentator.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
 #include "core/union_find.h"
+#include "image/pixel_runs.h"
 
 namespace varlo {
 
@@ -18,55 +20,73 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   segments.clear();
   const int w = image.getWidth(), h = image.getHeight();
   const int half = windowSize / 2;
-  // One raster sweep. A pixel is joined with the last pixel of the colour met in each column of
-  // its window: earlier pixels of that column within reach are already joined to that one. This
-  // finds the same components as a flood fill from each first pixel, at a cost that grows with
-  // the window's width instead of its area.
-  std::vector<int> pixels;  // page index of each pixel of the colour
-  // Pixels of the colour numbered in row-major order, so each set is named by its first pixel.
+  const auto row = [&image, w](int y) { return image.pixels() + static_cast<size_t>(y) * w; };
+  // The sets are of pieces: runs of the colour, found again by sweeping the page in the same
+  // order, so a page of ink needs one entry per run, not per pixel. With a window of one pixel
+  // nothing joins, and every pixel is a piece of its own.
+  const auto sweep = [&](auto visitPiece) {
+    for (int y = 0, id = 0; y < h; y++)
+      forEachRun(row(y), w, colour, [&](int begin, int end) {
+        if (half > 0)
+          visitPiece(y, begin, end, id++);
+        else
+          for (int x = begin; x < end; x++) visitPiece(y, x, x + 1, id++);
+      });
+  };
+  int count = 0;
+  sweep([&count](int, int, int, int) { count++; });
+
+  // Two pixels join when they are at most `half` apart in each direction, so two runs join when
+  // their rows are at most `half` apart and their ends come within `half` columns. Each run is
+  // compared with the runs of the `half` rows above it and the earlier runs of its own row,
+  // kept in a ring of rows. The sets are those of a flood fill with the window from each first
+  // pixel.
+  // Pieces numbered in raster order, so each set is named by its first piece, which holds the
+  // set's first pixel.
   UnionFind sets;
-  std::vector<int> lastRow(static_cast<size_t>(w), kNoRow), lastId(static_cast<size_t>(w), -1);
-  for (int y = 0; y < h; y++) {
-    const unsigned char *row = image.pixels() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; x++) {
-      if (row[x] != colour) continue;
-      const int id = static_cast<int>(pixels.size());
-      pixels.push_back(y * w + x);
-      sets.add();
-      if (half > 0 && x > 0 && row[x - 1] == colour) {
-        // The left neighbour already joined every column of this window but the newest one.
-        sets.join(id, id - 1);
-        const int c = x + half;
-        if (c < w && lastRow[c] >= y - half) sets.join(id, lastId[c]);
-      } else {
-        const int from = x - half < 0 ? 0 : x - half, to = x + half >= w ? w - 1 : x + half;
-        for (int c = from; c <= to; c++)
-          if (lastRow[c] >= y - half) sets.join(id, lastId[c]);
-      }
-      lastRow[x] = y;
-      lastId[x] = id;
+  sets.reserve(count);
+  if (half > 0) {
+    struct Run {
+      int begin, end, id;
+    };
+    std::vector<std::vector<Run>> ring(static_cast<size_t>(half) + 1);
+    for (int y = 0, id = 0; y < h; y++) {
+      std::vector<Run> &current = ring[static_cast<size_t>(y % (half + 1))];
+      current.clear();
+      forEachRun(row(y), w, colour, [&](int begin, int end) {
+        const Run run{begin, end, id++};
+        sets.add();
+        for (int above = std::max(0, y - half); above <= y; above++) {
+          const std::vector<Run> &runs = ring[static_cast<size_t>(above % (half + 1))];
+          // Runs of a row are in column order: skip those ending more than `half` to the left.
+          auto it = std::lower_bound(runs.begin(), runs.end(), begin - half,
+                                     [](const Run &r, int x) { return r.end - 1 < x; });
+          for (; it != runs.end() && it->begin <= end - 1 + half; ++it) sets.join(run.id, it->id);
+        }
+        current.push_back(run);
+      });
     }
+  } else {
+    for (int i = 0; i < count; i++) sets.add();
   }
+  // Components are numbered in the order of their first pixels.
+  const std::vector<int> component = sets.takeSetIndices();
 
   struct Box {
     int minX, minY, maxX, maxY;
   };
-  std::vector<int> component(pixels.size());
   std::vector<Box> boxes;
-  for (size_t id = 0; id < pixels.size(); id++) {
-    const int root = sets.find(static_cast<int>(id));
-    const int x = pixels[id] % w, y = pixels[id] / w;
-    if (root == static_cast<int>(id)) {
-      component[id] = static_cast<int>(boxes.size());
-      boxes.push_back(Box{x, y, x, y});
-      continue;
+  sweep([&](int y, int begin, int end, int id) {
+    const int c = component[static_cast<size_t>(id)];
+    if (c == static_cast<int>(boxes.size())) {
+      boxes.push_back(Box{begin, y, end - 1, y});
+      return;
     }
-    component[id] = component[root];
-    Box &b = boxes[component[id]];
-    if (x < b.minX) b.minX = x;
-    if (x > b.maxX) b.maxX = x;
+    Box &b = boxes[static_cast<size_t>(c)];
+    if (begin < b.minX) b.minX = begin;
+    if (end - 1 > b.maxX) b.maxX = end - 1;
     if (y > b.maxY) b.maxY = y;
-  }
+  });
 
   // Built aside and handed over at the end, so a failure leaves the caller's list empty.
   std::vector<std::unique_ptr<Segment>> made;
@@ -80,11 +100,12 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     made.push_back(std::move(segment));
   }
   const unsigned char value = colour == 255 ? 0 : colour;
-  for (size_t id = 0; id < pixels.size(); id++) {
-    Segment &s = *made[component[id]];
-    const int x = pixels[id] % w - s.getX(), y = pixels[id] / w - s.getY();
-    s[x + y * s.getWidth()] = value;
-  }
+  sweep([&](int y, int begin, int end, int id) {
+    Segment &s = *made[static_cast<size_t>(component[static_cast<size_t>(id)])];
+    unsigned char *p =
+        s.pixels() + static_cast<size_t>(y - s.getY()) * s.getWidth() + (begin - s.getX());
+    std::fill(p, p + (end - begin), value);
+  });
   for (std::unique_ptr<Segment> &s : made) segments.push_back(s.release());
 }
 

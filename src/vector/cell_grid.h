@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "vector/vec2d.h"
@@ -23,7 +25,13 @@ class CellGrid {
     long long x0, y0, x1, y1;
     if (!_cells(low, high, 0, x0, y0, x1, y1)) return;
     for (long long cx = x0; cx <= x1; cx++)
-      for (long long cy = y0; cy <= y1; cy++) _buckets[_key(cx, cy)].push_back(index);
+      for (long long cy = y0; cy <= y1; cy++) {
+        if (_entries.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+          throw std::length_error("CellGrid: too many entries");
+        int &head = _heads[_insert(_key(cx, cy))];
+        _entries.push_back({index, head});
+        head = static_cast<int>(_entries.size()) - 1;
+      }
   }
 
   // The indices of every box added that comes within `reach` of the given box (and maybe some
@@ -33,10 +41,9 @@ class CellGrid {
     long long x0, y0, x1, y1;
     if (!_cells(low, high, reach, x0, y0, x1, y1)) return;
     for (long long cx = x0; cx <= x1; cx++)
-      for (long long cy = y0; cy <= y1; cy++) {
-        auto it = _buckets.find(_key(cx, cy));
-        if (it != _buckets.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-      }
+      for (long long cy = y0; cy <= y1; cy++)
+        for (int e = _find(_key(cx, cy)); e >= 0; e = _entries[static_cast<std::size_t>(e)].next)
+          out.push_back(_entries[static_cast<std::size_t>(e)].index);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
@@ -62,9 +69,62 @@ class CellGrid {
     return true;
   }
 
+  // The cells are an open-addressing table of keys, each with the last entry added to it; the
+  // entries of a cell are chained through `next` (-1 ends the chain). A page of noise puts
+  // hundreds of thousands of points in as many cells, where a map of vectors costs a hundred
+  // bytes a cell.
+  struct Entry {
+    int index;
+    int next;
+  };
+
+  // The slot of `key`, or of the free slot where it would go.
+  std::size_t _slot(std::uint64_t key) const {
+    const std::size_t mask = _keys.size() - 1;
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (_heads[slot] != kFree && _keys[slot] != key) slot = (slot + 1) & mask;
+    return slot;
+  }
+
+  int _find(std::uint64_t key) const {
+    if (_keys.empty()) return -1;
+    const std::size_t slot = _slot(key);
+    return _heads[slot] == kFree ? -1 : _heads[slot];
+  }
+
+  // The slot of `key`, taken (with no entry yet) if the key is new.
+  std::size_t _insert(std::uint64_t key) {
+    // At most half the slots are taken, so probes stay short.
+    if (2 * (_used + 1) > _keys.size()) _grow();
+    const std::size_t slot = _slot(key);
+    if (_heads[slot] == kFree) {
+      _keys[slot] = key;
+      _heads[slot] = -1;
+      _used++;
+    }
+    return slot;
+  }
+
+  void _grow() {
+    std::vector<std::uint64_t> keys(std::max<std::size_t>(16, 2 * _keys.size()));
+    std::vector<int> heads(keys.size(), kFree);
+    keys.swap(_keys);
+    heads.swap(_heads);
+    for (std::size_t i = 0; i < keys.size(); i++)
+      if (heads[i] != kFree) {
+        const std::size_t slot = _slot(keys[i]);
+        _keys[slot] = keys[i];
+        _heads[slot] = heads[i];
+      }
+  }
+
   static constexpr double kMaxCell = 1e12;
+  static constexpr int kFree = -2;
   double _cellSize;
-  std::unordered_map<std::uint64_t, std::vector<int>> _buckets;
+  std::vector<std::uint64_t> _keys;
+  std::vector<int> _heads;
+  std::size_t _used = 0;
+  std::vector<Entry> _entries;
 };
 
 }  // namespace varlo

@@ -79,6 +79,8 @@ void GraphExtractor::extract(const Image &image, Skeleton &skeleton) {
   skeleton.setInitialAvgBondLength(total / static_cast<double>(pieces));
 
   for (std::size_t k = 0; k < pieces; k++) skeleton.addBond(lines[2 * k], lines[2 * k + 1], SINGLE);
+  // The pieces are in the skeleton now; their list need not outlive them into the clean-up.
+  std::vector<Vec2d>().swap(lines);
 
   if (debugSession()) saveSkeletonPicture(image, skeleton, "output/graph_begin.png");
   skeleton.modifyGraph();

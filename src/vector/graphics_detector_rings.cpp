@@ -100,6 +100,9 @@ void GraphicsDetector::extractRingsCenters(SegmentDeque &layerGraphics,
   std::vector<double> descriptors;
   for (Segment *s : layerGraphics) {
     if (!(std::fabs(s->getRatio() - 1) < kMaxRatioDeviation)) continue;
+    // The cheap test first: a candidate must pass every test, and this one needs no blurring
+    // and thinning.
+    if (std::abs(_countBorderBlackPoints(*s) - referenceBorder) > kMaxBorderDifference) continue;
 
     Segment thinned;
     thinned.copy(*s);
@@ -122,7 +125,6 @@ void GraphicsDetector::extractRingsCenters(SegmentDeque &layerGraphics,
 
     const double distance = descriptorDistance(descriptors, referenceDescriptors);
     if (!(distance > kMinDistance && distance < kMaxDistance)) continue;
-    if (std::abs(_countBorderBlackPoints(*s) - referenceBorder) > kMaxBorderDifference) continue;
     const Vec2d center = thinned.getCenter();
     if (!insideOtherSegment(center, s, layerGraphics, circles)) continue;
 

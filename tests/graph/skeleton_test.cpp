@@ -324,6 +324,20 @@ TEST(SkeletonHandles, HandlesOfRemovedRecordsAreRefusedNotRead) {
   s.clear();
   EXPECT_FALSE(s.containsVertex(begin));
   EXPECT_THROW(s.getDegree(begin), LogicException);
+
+  // Records made after a clear are live, those of before stay refused, and a swap takes the
+  // handles along.
+  const Skeleton::Edge fresh = s.addBond(Vec2d(0, 0), Vec2d(5, 5), DOUBLE);
+  EXPECT_TRUE(s.containsEdge(fresh));
+  EXPECT_TRUE(s.containsVertex(s.getBondBegin(fresh)));
+  EXPECT_FALSE(s.containsEdge(e));
+  Skeleton other;
+  other.addVertex(Vec2d(1, 1));
+  other.swap(s);
+  EXPECT_TRUE(other.containsEdge(fresh));
+  EXPECT_EQ(other.getBondType(fresh), DOUBLE);
+  EXPECT_FALSE(s.containsEdge(fresh));
+  EXPECT_EQ(s.getVerticesCount(), 1);
 }
 
 }  // namespace varlo

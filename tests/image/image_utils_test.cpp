@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -230,6 +231,48 @@ TEST(ImageUtils, SlashLinesAlongEitherDiagonal) {
   // The segment itself is not changed by thinning its copy.
   EXPECT_EQ(box.getByte(0, 0), 0);
   EXPECT_EQ(box.getByte(1, 1), 0);
+}
+
+// Bilinear resampling as defined: pixel centres onto pixel centres, edges repeated, every pixel
+// weighted in doubles and rounded to nearest.
+void referenceResample(const Image &source, double factor, Image &target) {
+  const int sw = source.getWidth(), sh = source.getHeight();
+  const double w = std::max(1.0, std::round(sw * factor)), h = std::max(1.0, std::round(sh * factor));
+  target.clear();
+  target.init(static_cast<int>(w), static_cast<int>(h));
+  for (int y = 0; y < target.getHeight(); y++) {
+    const double sy = std::min(std::max((y + 0.5) * (sh / h) - 0.5, 0.0), sh - 1.0);
+    const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, sh - 1);
+    for (int x = 0; x < target.getWidth(); x++) {
+      const double sx = std::min(std::max((x + 0.5) * (sw / w) - 0.5, 0.0), sw - 1.0);
+      const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, sw - 1);
+      const double tx = sx - x0, ty = sy - y0;
+      const double top = source[x0 + y0 * sw] * (1 - tx) + source[x1 + y0 * sw] * tx;
+      const double bottom = source[x0 + y1 * sw] * (1 - tx) + source[x1 + y1 * sw] * tx;
+      target.getByte(x, y) = static_cast<unsigned char>(std::lround(top * (1 - ty) + bottom * ty));
+    }
+  }
+}
+
+TEST(ImageUtils, ResampleMatchesBilinearDefinition) {
+  // Uniform areas of every grey (where no arithmetic is needed) beside random pixels, enlarged
+  // and shrunk by round and odd factors.
+  Image page(256, 9);
+  unsigned state = 5;
+  for (int y = 0; y < 9; y++)
+    for (int x = 0; x < 256; x++) {
+      state = state * 1103515245u + 12345u;
+      page.getByte(x, y) = static_cast<unsigned char>(y < 6 ? x : (state >> 16) % 256);
+    }
+  for (double factor : {0.37, 0.5, 1.0, 1.5, 2.0, 3.1, 7.3}) {
+    Image expected, actual;
+    referenceResample(page, factor, expected);
+    ImageUtils::resample(page, factor, actual);
+    ASSERT_EQ(actual.getWidth(), expected.getWidth()) << factor;
+    ASSERT_EQ(actual.getHeight(), expected.getHeight()) << factor;
+    for (int i = 0; i < expected.getWidth() * expected.getHeight(); i++)
+      ASSERT_EQ(actual[i], expected[i]) << "factor " << factor << " at " << i;
+  }
 }
 
 }  // namespace

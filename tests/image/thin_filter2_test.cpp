@@ -103,6 +103,57 @@ void drawStroke(Image &image, double x1, double y1, double x2, double y2, double
     }
 }
 
+// The filter as its table defines it, pixel by pixel over the whole image: each sub-pass deletes
+// every ink pixel whose neighbour in the sub-pass's direction is paper and whose neighbourhood
+// code the table marks, all decided on the image of the sub-pass's start.
+void referenceThinning(Image &image) {
+  const int w = image.getWidth(), h = image.getHeight();
+  for (int pass = 0; pass < ThinFilter2::kMaxPasses; pass++) {
+    int deleted = 0;
+    for (int mask : ThinFilter2::masks) {
+      std::vector<int> doomed;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          if (!isInk(image, x, y)) continue;
+          int code = 0;
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) code = code << 1 | (isInk(image, x + dx, y + dy) ? 1 : 0);
+          if ((code & mask) == 0 && ThinFilter2::del[static_cast<size_t>(code)] != 0)
+            doomed.push_back(x + y * w);
+        }
+      for (int p : doomed) image[p] = 255;
+      deleted += static_cast<int>(doomed.size());
+    }
+    if (deleted == 0) break;
+  }
+}
+
+TEST(ThinFilter2, MatchesTheTableAppliedToEveryPixel) {
+  // Random pages of several ink shares and shapes, blobs touching the borders included, and
+  // grey ink; the filter must delete exactly the pixels the plain definition deletes.
+  unsigned state = 7;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  };
+  const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {13, 7}, {40, 31}, {64, 64}};
+  for (const auto &size : sizes)
+    for (unsigned share : {10u, 50u, 85u, 100u}) {
+      Image image(size[0], size[1]);
+      for (int p = 0; p < size[0] * size[1]; p++)
+        if (next() % 100 < share) image[p] = static_cast<unsigned char>(next() % 2 ? 0 : 90);
+      // Solid blocks thin over many passes.
+      if (size[0] > 20)
+        for (int y = 3; y < size[1] - 2; y++)
+          for (int x = 0; x < 18; x++) image.getByte(x, y) = 0;
+      Image expected;
+      expected.copy(image);
+      referenceThinning(expected);
+      ThinFilter2(image).apply();
+      EXPECT_EQ(toArt(image), toArt(expected)) << size[0] << " x " << size[1] << ", " << share;
+    }
+}
+
 TEST(ThinFilter2, RefusesImageWithoutStorage) {
   Image empty;
   EXPECT_THROW(ThinFilter2 filter(empty), LogicException);
