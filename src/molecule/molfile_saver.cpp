@@ -294,7 +294,8 @@ void MolfileSaver::_writeExpandedCtab() {
           record.position = places[a];
           if (static_cast<int>(a) == fragment.attachment) {
             numbers[a] = static_cast<int>(i) + 1;
-            atom = record;
+            // By index: the pushes of the atoms before it may have moved `atom`'s storage.
+            atoms[i] = record;
           } else {
             atoms.push_back(record);
             numbers[a] = static_cast<int>(atoms.size());

@@ -370,6 +370,17 @@ TEST_F(MolfileSaverTest, LongSuperatomListsGoOnOverSeveralLines) {
       << joined;
 }
 
+TEST_F(MolfileSaverTest, GroupAttachedThroughItsLastAtomKeepsEveryAtom) {
+  // A dictionary entry may put its '*' anywhere; atoms before the attachment atom are written
+  // before it is.
+  GroupDictionary groups = GroupDictionary::builtIn();
+  groups.loadText("C30 CCCCCCCCCC(C*)CCCCCCCCCCCCCCCCCCC\n", "test");
+  buildGroup(m, {atom('C', 0, 0, 0, 30)});
+  const std::string text = saveExpanded(m, groups);
+  EXPECT_NE(text.find("M  V30 COUNTS 32 31 1 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("LABEL=\"C30\""), std::string::npos) << text;
+}
+
 TEST_F(MolfileSaverTest, WedgesAreSingleBondsWithConfigurationFlags) {
   buildWedges(m);
   EXPECT_EQ(maskTimeStamp(save(m)), expectedText(R"MOL(M  V30 BEGIN CTAB
