@@ -43,6 +43,8 @@ constexpr double kMisplacedWedgeWeight = 1.0;
 constexpr double kTerminalExcessWeight = 1.0;
 constexpr double kUncommonElementWeight = 1.0;
 constexpr double kLetterLoopWeight = 2.0;
+constexpr double kBrokenAromaticWeight = 0.5;
+constexpr double kSplitCarbonylWeight = 0.5;
 
 // Bonds outside this band around the median length are not drawn that way on purpose: a
 // drawing keeps its bonds within about 0.6 to 1.3 times the median, the shortening at labels
@@ -346,6 +348,8 @@ class Scorer {
     p.terms.push_back(_terminalExcess());
     p.terms.push_back(_uncommonElements());
     p.terms.push_back(_letterLoops());
+    p.terms.push_back(_brokenAromatics());
+    p.terms.push_back(_splitCarbonyls());
 
     const double n = static_cast<double>(_vertices.size());
     const double sizeFactor = kReferenceAtoms / std::max(n, kReferenceAtoms);
@@ -707,6 +711,120 @@ class Scorer {
           }
         }
       }
+    }
+    return t;
+  }
+
+  // Whether the atom is a neutral carbon or nitrogen, which aromatic rings are made of.
+  bool _aromaticCapable(std::size_t i) const {
+    const Reading &r = _reading(i);
+    return r.kind == Reading::kElement && r.charge == 0 && (r.symbol == "C" || r.symbol == "N");
+  }
+
+  // Whether the atom is the neutral S, O or N whose lone pair makes a five-ring aromatic.
+  bool _ringHeteroatom(std::size_t i) const {
+    const Reading &r = _reading(i);
+    return r.kind == Reading::kElement && r.charge == 0 &&
+           (r.symbol == "S" || r.symbol == "O" || r.symbol == "N");
+  }
+
+  bool _onlySingleBonds(std::size_t i) const {
+    for (const Skeleton::Edge &e : _m.getIncidentEdges(_vertices[i]))
+      if (_m.getBondType(e) != SINGLE) return false;
+    return true;
+  }
+
+  // Whether every bond of the atom is a plain single one and it has room for one bond more.
+  bool _saturatedWithRoom(std::size_t i) const {
+    if (!_onlySingleBonds(i)) return false;
+    const Reading &r = _reading(i);
+    return _m.getDegree(_vertices[i]) + r.hydrogens < r.valence;
+  }
+
+  // One step of a walk round a ring: the bond crossed, and whether the atom reached is the
+  // heteroatom of a five-ring (S, O or N with single bonds only) rather than a C or N.
+  struct RingStep {
+    BondType type;
+    bool hetero;
+  };
+
+  // Aromatic rings with one double bond lost (often a short inner line): six-rings of carbon
+  // and nitrogen with two double bonds, and thiophene-, furan- and pyrrole-like five-rings with
+  // one, whose other two atoms are bonded to each other, have only single bonds and room for
+  // one more. Drawn cyclohexadienes and dihydro five-rings are rare beside that. Weight 0.5 per
+  // ring: it ranks such a reading behind one that found the bond, no further.
+  PlausibilityTerm _brokenAromatics() const {
+    PlausibilityTerm t = term("broken_aromatics", kBrokenAromaticWeight);
+    // From one atom of the open bond round to the other, which a single bond then closes.
+    const std::vector<RingStep> sixRing = {
+        {SINGLE, false}, {DOUBLE, false}, {SINGLE, false}, {DOUBLE, false}};
+    const std::vector<RingStep> fiveRing = {{SINGLE, false}, {DOUBLE, false}, {SINGLE, true}};
+    const std::size_t n = _vertices.size();
+    std::vector<char> open(n, 0);
+    for (std::size_t i = 0; i < n; i++) open[i] = _aromaticCapable(i) && _saturatedWithRoom(i);
+    for (const Skeleton::Edge &e : _edges) {
+      const int u = _at(_m.getBondBegin(e).serial()), v = _at(_m.getBondEnd(e).serial());
+      if (!open[static_cast<std::size_t>(u)] || !open[static_cast<std::size_t>(v)]) continue;
+      // The six-ring walk is the same both ways round; the five-ring's heteroatom may sit
+      // beside either end.
+      std::vector<int> path = {u};
+      bool ring = _walkToRing(path, sixRing, v) || _walkToRing(path, fiveRing, v);
+      if (!ring) ring = _walkToRing(path = {v}, fiveRing, u);
+      if (!ring) continue;
+      t.count++;
+      for (int x : path) t.atoms.push_back(x + 1);
+      t.atoms.push_back((path.front() == u ? v : u) + 1);
+    }
+    return t;
+  }
+
+  // Extends `path` (its first atom given) by the steps of `walk`, then closes it by a single
+  // bond at `end`; true, with `path` filled, when the ring is there, else `path` is as it was.
+  bool _walkToRing(std::vector<int> &path, const std::vector<RingStep> &walk, int end) const {
+    const std::size_t step = path.size() - 1;
+    const Skeleton::Vertex &last = _vertices[static_cast<std::size_t>(path.back())];
+    if (step == walk.size()) {
+      for (const Skeleton::Edge &e : _m.getIncidentEdges(last))
+        if (_m.getBondType(e) == SINGLE && _at(_m.getOtherEnd(e, last).serial()) == end)
+          return true;
+      return false;
+    }
+    for (const Skeleton::Edge &e : _m.getIncidentEdges(last)) {
+      if (_m.getBondType(e) != walk[step].type) continue;
+      const int next = _at(_m.getOtherEnd(e, last).serial());
+      const std::size_t k = static_cast<std::size_t>(next);
+      const bool fits = walk[step].hetero ? _ringHeteroatom(k) && _onlySingleBonds(k)
+                                          : _aromaticCapable(k);
+      if (!fits || next == end || std::find(path.begin(), path.end(), next) != path.end())
+        continue;
+      path.push_back(next);
+      if (_walkToRing(path, walk, end)) return true;
+      path.pop_back();
+    }
+    return false;
+  }
+
+  // Atoms with two or more neutral oxygens at chain ends on single bonds and none on a double
+  // one: C(OH)OH, S(O)(O) and the like are a carbonyl or sulfonyl whose second line was lost far
+  // more often than they are drawn. Weight 0.5 per atom, a tie-breaker as above.
+  PlausibilityTerm _splitCarbonyls() const {
+    PlausibilityTerm t = term("split_carbonyls", kSplitCarbonylWeight);
+    for (std::size_t i = 0; i < _vertices.size(); i++) {
+      int singleOxygens = 0;
+      bool doubleOxygen = false;
+      for (const Skeleton::Edge &e : _m.getIncidentEdges(_vertices[i])) {
+        const Skeleton::Vertex other = _m.getOtherEnd(e, _vertices[i]);
+        const std::size_t o = static_cast<std::size_t>(_at(other.serial()));
+        const Reading &r = _reading(o);
+        if (r.kind != Reading::kElement || r.symbol != "O" || r.charge != 0) continue;
+        if (_m.getDegree(other) != 1) continue;
+        const BondType type = _m.getBondType(e);
+        if (type == DOUBLE) doubleOxygen = true;
+        if (type == SINGLE) singleOxygens++;
+      }
+      if (doubleOxygen || singleOxygens < 2) continue;
+      t.count++;
+      t.atoms.push_back(static_cast<int>(i) + 1);
     }
     return t;
   }

@@ -489,3 +489,48 @@ TEST(Plausibility, JsonIsCompactEscapedAndWellFormed) {
         "misplaced_wedges", "terminal_excess"})
     EXPECT_NE(json.find(std::string("\"name\":\"") + name + "\""), std::string::npos) << name;
 }
+
+TEST(Plausibility, LostSecondLinesOfRingsAndCarbonylsAreFound) {
+  // A benzene ring read with one double bond lost, beside one read whole.
+  Drawing broken;
+  std::vector<Skeleton::Vertex> ring = broken.ring(100, 100, DOUBLE, SINGLE);
+  broken.m.setBondType(broken.m.getIncidentEdges(ring[4])[1], SINGLE);
+  EXPECT_EQ(term(scorePlausibility(broken.m), "broken_aromatics").count, 1);
+  Drawing whole;
+  whole.ring(100, 100, DOUBLE, SINGLE);
+  EXPECT_EQ(term(scorePlausibility(whole.m), "broken_aromatics").count, 0);
+
+  // Not flagged: the open pair holds a stereo bond, or one of its atoms has no room (NH).
+  Drawing wedged;
+  ring = wedged.ring(100, 100, DOUBLE, SINGLE);
+  wedged.m.setBondType(wedged.m.getIncidentEdges(ring[4])[1], SINGLE);
+  wedged.arm(ring[4], 0, SINGLE_UP);
+  EXPECT_EQ(term(scorePlausibility(wedged.m), "broken_aromatics").count, 0);
+  Drawing dihydro;
+  ring = dihydro.ring(100, 100, DOUBLE, SINGLE);
+  dihydro.m.setBondType(dihydro.m.getIncidentEdges(ring[4])[1], SINGLE);
+  dihydro.label(ring[4], {atom("N"), atom("H")});
+  EXPECT_EQ(term(scorePlausibility(dihydro.m), "broken_aromatics").count, 0);
+
+  // A thiophene with the double bond beside its S lost, and the same ring read whole.
+  for (bool lost : {true, false}) {
+    Drawing thiophene;
+    std::vector<Skeleton::Vertex> five;
+    for (int k = 0; k < 5; k++)
+      five.push_back(thiophene.at(100 + kBond * std::cos(72.0 * k * kDegree),
+                                  100 + kBond * std::sin(72.0 * k * kDegree)));
+    const BondType types[] = {SINGLE, DOUBLE, SINGLE, lost ? SINGLE : DOUBLE, SINGLE};
+    for (int k = 0; k < 5; k++) thiophene.m.addBond(five[k], five[(k + 1) % 5], types[k]);
+    thiophene.label(five[0], {atom("S")});
+    EXPECT_EQ(term(scorePlausibility(thiophene.m), "broken_aromatics").count, lost ? 1 : 0);
+  }
+
+  // C(OH)OH where a carboxylic acid was drawn; the acid read whole is not flagged.
+  for (BondType first : {SINGLE, DOUBLE}) {
+    Drawing acid;
+    Skeleton::Vertex c = acid.arm(acid.at(100, 100), 0);
+    acid.label(acid.arm(c, 60, first), {atom("O")});
+    acid.label(acid.arm(c, -60), {atom("O"), atom("H")});
+    EXPECT_EQ(term(scorePlausibility(acid.m), "split_carbonyls").count, first == SINGLE ? 1 : 0);
+  }
+}
