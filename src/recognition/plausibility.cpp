@@ -804,25 +804,26 @@ class Scorer {
     return false;
   }
 
-  // Atoms with two or more neutral oxygens at chain ends on single bonds and none on a double
-  // one: C(OH)OH, S(O)(O) and the like are a carbonyl or sulfonyl whose second line was lost far
-  // more often than they are drawn. Weight 0.5 per atom, a tie-breaker as above.
+  // Carbons and sulfurs with only single bonds, one of them to an oxygen at a chain end, and a
+  // second to such an oxygen or to a nitrogen: C(OH)OH, S(O)(O) and the hemiaminal N-C-OH are a
+  // carbonyl, sulfonyl or amide whose second line was lost far more often than they are drawn.
+  // Weight 0.5 per atom, a tie-breaker as above.
   PlausibilityTerm _splitCarbonyls() const {
     PlausibilityTerm t = term("split_carbonyls", kSplitCarbonylWeight);
     for (std::size_t i = 0; i < _vertices.size(); i++) {
-      int singleOxygens = 0;
-      bool doubleOxygen = false;
+      const Reading &centre = _reading(i);
+      if (centre.kind != Reading::kElement || (centre.symbol != "C" && centre.symbol != "S"))
+        continue;
+      if (!_onlySingleBonds(i)) continue;
+      int endOxygens = 0, nitrogens = 0;
       for (const Skeleton::Edge &e : _m.getIncidentEdges(_vertices[i])) {
         const Skeleton::Vertex other = _m.getOtherEnd(e, _vertices[i]);
-        const std::size_t o = static_cast<std::size_t>(_at(other.serial()));
-        const Reading &r = _reading(o);
-        if (r.kind != Reading::kElement || r.symbol != "O" || r.charge != 0) continue;
-        if (_m.getDegree(other) != 1) continue;
-        const BondType type = _m.getBondType(e);
-        if (type == DOUBLE) doubleOxygen = true;
-        if (type == SINGLE) singleOxygens++;
+        const Reading &r = _reading(static_cast<std::size_t>(_at(other.serial())));
+        if (r.kind != Reading::kElement || r.charge != 0) continue;
+        if (r.symbol == "N") nitrogens++;
+        if (r.symbol == "O" && _m.getDegree(other) == 1) endOxygens++;
       }
-      if (doubleOxygen || singleOxygens < 2) continue;
+      if (endOxygens == 0 || endOxygens + nitrogens < 2) continue;
       t.count++;
       t.atoms.push_back(static_cast<int>(i) + 1);
     }

@@ -533,4 +533,13 @@ TEST(Plausibility, LostSecondLinesOfRingsAndCarbonylsAreFound) {
     acid.label(acid.arm(c, -60), {atom("O"), atom("H")});
     EXPECT_EQ(term(scorePlausibility(acid.m), "split_carbonyls").count, first == SINGLE ? 1 : 0);
   }
+  // An amide whose C=O line was lost reads as HN-C-OH; an alcohol beside a carbon is left alone.
+  for (bool nitrogen : {true, false}) {
+    Drawing amide;
+    Skeleton::Vertex c = amide.arm(amide.at(100, 100), 0);
+    amide.label(amide.arm(c, 60), {atom("O")});
+    Skeleton::Vertex n = amide.arm(c, -60);
+    if (nitrogen) amide.label(n, {atom("N"), atom("H")});
+    EXPECT_EQ(term(scorePlausibility(amide.m), "split_carbonyls").count, nitrogen ? 1 : 0);
+  }
 }
