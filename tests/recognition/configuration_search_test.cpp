@@ -39,3 +39,23 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
   }
 }
+
+TEST_F(ConfigurationSearchTest, InkJoinedIntoOneDrawingIsTheSameAtEveryScale) {
+  // A loose bond 13 px beside the hexagon: close enough to belong to the drawing.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 360, 220, Vec2d(150, 120), 40, corners);
+  const double right = 150 + 40 * std::cos(kPi / 6);
+  test::inkLine(page, Vec2d(right + 16, 100), Vec2d(right + 56, 100), 1.5);
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    RecognitionVariant variant;
+    variant.config = 0;
+    variant.scale = scale;
+    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+    search.setVariants({variant});
+    Molecule molecule;
+    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), 8u);
+  }
+}
