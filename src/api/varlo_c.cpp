@@ -43,8 +43,11 @@ void requireNotNull(const void *pointer, const char *what) {
   if (pointer == nullptr) throw NullPointerException("%s is null", what);
 }
 
-// A reading this plausible ends the search for a better one.
+// A reading this plausible ends the search for a better one, one pass later: a pass that misses
+// a second line or a wedge can still read the rest of a clean drawing plausibly, and the next
+// pass seldom misses the same line.
 constexpr double kPlausibleEnough = 0.05;
+constexpr int kConfirmationPasses = 1;
 
 // A new zero-terminated copy of `text` for the host; `length` counts the zero.
 char *newText(const std::string &text, int *length) {
@@ -339,6 +342,7 @@ int varloRecognizeBest(void) {
     ConfigurationSearch search(getRecognizer(),
                                [](const Molecule &m) { return assessReading(m).score; });
     search.setGoal(kPlausibleEnough);
+    search.setConfirmationPasses(kConfirmationPasses);
     search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
     if (!search.run(record.image, record.molecule)) {
       // The last variant's own text, without a second kind word in front of it.
@@ -458,6 +462,7 @@ int varloRecognizeAll(void) {
     backToHostChoice(record, getSettings());
     PageReader reader(getRecognizer(), [](const Molecule &m) { return assessReading(m).score; });
     reader.setGoal(kPlausibleEnough);
+    reader.setConfirmationPasses(kConfirmationPasses);
     reader.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
     // Built aside and committed at the end: a failure leaves no half list behind.
     std::vector<PageStructure> found;

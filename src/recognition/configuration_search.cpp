@@ -31,6 +31,15 @@ RecognitionVariant variant(int config, double scale = 1.0) {
   return v;
 }
 
+// The double, triple, aromatic and stereo bonds of a reading: the lines that a pass can miss
+// while the rest of the drawing is read right.
+int drawnFeatures(const Molecule &molecule) {
+  int count = 0;
+  for (const Skeleton::Edge &e : molecule.getEdges())
+    if (molecule.getBondType(e) != SINGLE) count++;
+  return count;
+}
+
 RecognitionVariant carved(RecognitionVariant v) {
   v.carveLabels = true;
   return v;
@@ -118,6 +127,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   Molecule best, candidate;
   std::map<double, Image> resampled;
   double slowestPass = 0;
+  int firstPlausible = -1, winnerFeatures = 0;
   for (size_t i = 0; i < _variants.size(); i++) {
     const RecognitionVariant &v = _variants[i];
     // A variant that would end after the budget is not started; the first one always runs.
@@ -176,13 +186,26 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       log.print(false, "Variant %d (%s): %s", static_cast<int>(i + 1), outcome.name.c_str(),
                 outcome.error.c_str());
     if (!outcome.recognised) continue;
-    // The first of equally plausible readings is kept.
-    if (_winner < 0 || outcome.score < _outcomes[static_cast<size_t>(_winner)].score) {
+    const bool plausible = outcome.score <= _goal;
+    const int features = drawnFeatures(candidate);
+    bool better = _winner < 0;
+    if (!better) {
+      const VariantOutcome &held = _outcomes[static_cast<size_t>(_winner)];
+      if (plausible && held.score <= _goal)
+        // Plausible readings differ mostly by what one of them missed: a second line, a wedge.
+        // The one that found more of them is kept, the first of equals.
+        better = features > winnerFeatures;
+      else
+        better = outcome.score < held.score;
+    }
+    if (better) {
       _winner = static_cast<int>(i);
+      winnerFeatures = features;
       best.swap(candidate);
       winnerSettings = settings.snapshot();
     }
-    if (outcome.score <= _goal) break;
+    if (plausible && firstPlausible < 0) firstPlausible = static_cast<int>(i);
+    if (firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses) break;
   }
 
   settings.restore(_winner >= 0 ? winnerSettings : base);

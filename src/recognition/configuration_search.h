@@ -45,9 +45,10 @@ struct VariantOutcome {
 };
 
 // Runs the pipeline over an ordered list of variants and keeps the most plausible reading. It
-// stops as soon as a reading scores at most the goal, so a clean drawing costs one pass, and it
-// starts no variant that would end after the time budget (the first always runs). The
-// session's settings afterwards are those the winning variant ran with.
+// stops as soon as a reading scores at most the goal, or that many passes later
+// (setConfirmationPasses), so a clean drawing costs a pass or two, and it starts no variant that
+// would end after the time budget (the first always runs). The session's settings afterwards are
+// those the winning variant ran with.
 class ConfigurationSearch {
  public:
   using Scorer = std::function<double(const Molecule &)>;
@@ -60,6 +61,10 @@ class ConfigurationSearch {
 
   void setVariants(std::vector<RecognitionVariant> variants) { _variants = std::move(variants); }
   void setGoal(double goal) { _goal = goal; }
+  // How many variants still run after the first reading that reaches the goal; of the readings
+  // that reach it, the one with the most double, triple, aromatic and stereo bonds is kept.
+  // 0 stops at the first.
+  void setConfirmationPasses(int count) { _confirmationPasses = count; }
   void setTimeBudget(double seconds) { _budget = seconds; }
   // Repairs of the line work that the configurations leave alone (bonds broken behind others
   // joined, CrossingBridger), in every variant; on by default.
@@ -79,6 +84,7 @@ class ConfigurationSearch {
   Scorer _scorer;
   std::vector<RecognitionVariant> _variants;
   double _goal = 0;
+  int _confirmationPasses = 0;
   double _budget = 0;
   bool _lineRepairs = true;
   std::vector<VariantOutcome> _outcomes;

@@ -68,6 +68,7 @@ int PageReader::read(const Image &page, const Sink &sink) {
     settings.restore(base);
     ConfigurationSearch search(_recognizer, _scorer);
     search.setGoal(_goal);
+    search.setConfirmationPasses(_confirmationPasses);
     search.setTimeBudget(_budget);
     Molecule molecule;
     log.print(false, "Structure region %d at (%d, %d, %d x %d)", i + 1, box.x, box.y, box.width,

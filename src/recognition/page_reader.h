@@ -25,6 +25,7 @@ class PageReader {
 
   // As for ConfigurationSearch; the budget is for each structure.
   void setGoal(double goal) { _goal = goal; }
+  void setConfirmationPasses(int count) { _confirmationPasses = count; }
   void setTimeBudget(double seconds) { _budget = seconds; }
 
   // Returns the number of structure regions the layout found; those that no variant read, or
@@ -36,6 +37,7 @@ class PageReader {
   ChemicalStructureRecognizer &_recognizer;
   ConfigurationSearch::Scorer _scorer;
   double _goal = 0;
+  int _confirmationPasses = 0;
   double _budget = 0;
 };
 

@@ -793,10 +793,9 @@ class Scorer {
       if (_m.getBondType(e) != walk[step].type) continue;
       const int next = _at(_m.getOtherEnd(e, last).serial());
       const std::size_t k = static_cast<std::size_t>(next);
-      const bool fits = walk[step].hetero ? _ringHeteroatom(k) && _onlySingleBonds(k)
-                                          : _aromaticCapable(k);
-      if (!fits || next == end || std::find(path.begin(), path.end(), next) != path.end())
-        continue;
+      const bool fits =
+          walk[step].hetero ? _ringHeteroatom(k) && _onlySingleBonds(k) : _aromaticCapable(k);
+      if (!fits || next == end || std::find(path.begin(), path.end(), next) != path.end()) continue;
       path.push_back(next);
       if (_walkToRing(path, walk, end)) return true;
       path.pop_back();

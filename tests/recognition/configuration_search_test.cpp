@@ -59,3 +59,49 @@ TEST_F(ConfigurationSearchTest, InkJoinedIntoOneDrawingIsTheSameAtEveryScale) {
     EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), 8u);
   }
 }
+
+TEST_F(ConfigurationSearchTest, ConfirmingPassKeepsThePlausibleReadingThatFoundMoreLines) {
+  // A hexagon with the inner line of one double bond drawn in grey: a low binarisation level
+  // loses it, a high one keeps it. Both readings are equally plausible to this scorer.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(150, 110), 40, corners);
+  Image grey;
+  grey.copy(page);
+  grey.fillWhite();
+  // The first side, moved a fifth of the way to the centre and shortened at both ends.
+  auto inner = [&corners](int k, double along) {
+    const Vec2d &from = corners[k], &to = corners[1 - k];
+    const double x = from.x + (to.x - from.x) * along, y = from.y + (to.y - from.y) * along;
+    return Vec2d(x + (150 - x) * 0.2, y + (110 - y) * 0.2);
+  };
+  test::inkLine(grey, inner(0, 0.15), inner(1, 0.15), 1.5);
+  for (int y = 0; y < page.getHeight(); y++)
+    for (int x = 0; x < page.getWidth(); x++)
+      if (grey.getByte(x, y) == kInk) page.getByte(x, y) = 150;
+  RecognitionVariant loses, keeps;
+  loses.config = keeps.config = 0;
+  loses.overrideLevel = keeps.overrideLevel = true;
+  loses.level = 100;
+  keeps.level = 220;
+  auto doubles = [](const Molecule &m) {
+    int n = 0;
+    for (const Skeleton::Edge &e : m.getEdges()) n += m.getBondType(e) == DOUBLE;
+    return n;
+  };
+  struct Case {
+    std::vector<RecognitionVariant> order;
+    int passes, winner, doubleBonds;
+  } cases[] = {{{loses, keeps}, 0, 0, 0}, {{loses, keeps}, 1, 1, 1}, {{keeps, loses}, 1, 0, 1}};
+  for (const Case &c : cases) {
+    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+    search.setVariants(c.order);
+    search.setConfirmationPasses(c.passes);
+    search.setTimeBudget(100);
+    Molecule molecule;
+    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    EXPECT_EQ(search.outcomes().size(), static_cast<size_t>(c.passes + 1));
+    EXPECT_EQ(search.winner(), c.winner);
+    EXPECT_EQ(doubles(molecule), c.doubleBonds);
+  }
+}
