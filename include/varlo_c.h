@@ -141,9 +141,10 @@ VARLO_API void varloFreeMolBuffer(char *buffer);
  * configurations, binarisation levels, filters and scales of the page) and keeps the reading
  * that looks most like a real drawing. Every way reads labels with a character classifier
  * learned from glyphs of many faces, sizes and degradations, where varloRecognize compares
- * outlines with the configuration's fonts. It stops as soon as a reading is plausible enough, so a
- * clean drawing costs one pass, and starts no further pass that would end after the time
- * budget (varloSetTimeBudget; the first pass always runs). Returns 0 only when no way
+ * outlines with the configuration's fonts. It stops one pass after the first reading that is
+ * plausible enough, keeping of the plausible readings the one that found more double, triple,
+ * aromatic and stereo bonds, so a clean drawing costs two passes; it starts no further pass
+ * that would end after the time budget (varloSetTimeBudget; the first pass always runs). Returns 0 only when no way
  * recognised anything, with the last one's failure as the error. Afterwards the session's
  * settings are those the winning reading ran with, and the log names every way tried, its
  * score and the winner. */

@@ -72,11 +72,12 @@ TEST_F(BestReading, ReadsRightWhatOnePassWithConfigurationZeroMisreads) {
   }
 }
 
-TEST_F(BestReading, CleanDrawingCostsOnePass) {
+TEST_F(BestReading, CleanDrawingCostsTwoPasses) {
+  // The first reading is plausible; one more pass confirms it.
   ASSERT_EQ(varloLoadPngImageFromFile(fixture("phenol.png").c_str()), 1);
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
   const std::string json = diagnostics();
-  EXPECT_EQ(countOf(json, "\"seconds\":"), 1) << json;
+  EXPECT_EQ(countOf(json, "\"seconds\":"), 2) << json;
   EXPECT_NE(json.find("\"variant\":\"session, letters\""), std::string::npos) << json;
   EXPECT_EQ(atomsOfResult(), expectedAtoms("phenol"));
 }
