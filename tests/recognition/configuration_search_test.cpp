@@ -16,6 +16,17 @@ using namespace varlo;
 
 class ConfigurationSearchTest : public SessionTest {};
 
+// One atom of the reading within two pixels of every corner, and no other atom.
+static void expectAtomsAt(const Molecule &molecule, const std::vector<Vec2d> &corners) {
+  const std::vector<Vec2d> atoms = ReadingOverlay::atomPositions(molecule);
+  ASSERT_EQ(atoms.size(), corners.size());
+  for (const Vec2d &corner : corners) {
+    double best = 1e300;
+    for (const Vec2d &a : atoms) best = std::min(best, Vec2d::distance(a, corner));
+    EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
+  }
+}
+
 TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
   Image page;
   std::vector<Vec2d> corners;
@@ -29,13 +40,7 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
     search.setVariants({variant});
     Molecule molecule;
     ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
-    const std::vector<Vec2d> atoms = ReadingOverlay::atomPositions(molecule);
-    ASSERT_EQ(atoms.size(), 6u);
-    for (const Vec2d &corner : corners) {
-      double best = 1e300;
-      for (const Vec2d &a : atoms) best = std::min(best, Vec2d::distance(a, corner));
-      EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
-    }
+    expectAtomsAt(molecule, corners);
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
   }
 }
@@ -71,11 +76,5 @@ TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   search.setVariants({cleaned});
   ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
   ASSERT_EQ(search.winner(), 0);
-  const std::vector<Vec2d> atoms = ReadingOverlay::atomPositions(molecule);
-  ASSERT_EQ(atoms.size(), 6u);
-  for (const Vec2d &corner : corners) {
-    double best = 1e300;
-    for (const Vec2d &a : atoms) best = std::min(best, Vec2d::distance(a, corner));
-    EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
-  }
+  expectAtomsAt(molecule, corners);
 }
