@@ -78,8 +78,10 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
   // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
   // out; they come after the plain ones, which read most drawings alone at lower cost. Blurred
-  // grey scans with salt-and-pepper specks are cleaned and sharpened last: the variant runs
-  // only on grey pages that no earlier reading met the goal on (two-level pages skip it).
+  // grey scans with salt-and-pepper specks are cleaned and sharpened last, enlarged (their
+  // letters are small) and carved at the lower level of configuration 3, which keeps the gaps
+  // the blur leaves: these run only on grey pages that no earlier reading met the goal on
+  // (two-level pages skip them).
   std::vector<RecognitionVariant> list = {variant(-1),
                                           withLevel(0, 120, 2.0),
                                           withLevel(0, 180, 2.0),
@@ -97,7 +99,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           withLevel(0, -1),
                                           variant(4),
                                           variant(1),
-                                          carved(cleaned(variant(3, 2.0)))};
+                                          carved(cleaned(variant(3, 2.0))),
+                                          carved(cleaned(variant(3, 1.5)))};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
