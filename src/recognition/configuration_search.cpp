@@ -13,6 +13,7 @@
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
 #include "image/image_utils.h"
+#include "image/scan_cleaner.h"
 #include "molecule/molecule.h"
 #include "recognition/chemical_structure_recognizer.h"
 
@@ -45,6 +46,11 @@ RecognitionVariant carved(RecognitionVariant v) {
   return v;
 }
 
+RecognitionVariant cleaned(RecognitionVariant v) {
+  v.cleanScan = true;
+  return v;
+}
+
 RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
   RecognitionVariant v = variant(config, scale);
   v.overrideLevel = true;
@@ -59,6 +65,7 @@ std::string RecognitionVariant::name() const {
   if (overrideLevel) text += ", level " + std::to_string(level);
   if (!filter.empty()) text += ", filter " + filter;
   if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
+  if (cleanScan) text += ", cleaned";
   if (carveLabels) text += ", carved";
   if (scale != 1.0) {
     char factor[32];
@@ -79,7 +86,11 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
   // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
   // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
-  // out; they come after the plain ones, which read most drawings alone at lower cost.
+  // out; they come after the plain ones, which read most drawings alone at lower cost. Blurred
+  // grey scans with salt-and-pepper specks are cleaned and sharpened last, enlarged (their
+  // letters are small) and carved at the lower level of configuration 3, which keeps the gaps
+  // the blur leaves: these run only on grey pages that no earlier reading met the goal on
+  // (two-level pages skip them).
   std::vector<RecognitionVariant> list = {variant(-1),
                                           withLevel(0, 120, 2.0),
                                           withLevel(0, 180, 2.0),
@@ -96,7 +107,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           variant(2, 1.5),
                                           withLevel(0, -1),
                                           variant(4),
-                                          variant(1)};
+                                          variant(1),
+                                          carved(cleaned(variant(3, 2.0))),
+                                          carved(cleaned(variant(3, 1.5)))};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
@@ -125,16 +138,39 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   _lastError.clear();
 
   Molecule best, candidate;
-  std::map<double, Image> resampled;
+  // The pages the variants read, by whether the page was cleaned and by scale.
+  std::map<std::pair<bool, double>, Image> resampled;
+  Image cleanedPage;
+  int cleanable = -1;  // unknown until a variant asks
   double slowestPass = 0;
   int firstPlausible = -1, winnerFeatures = 0;
+  bool passed = false;
   for (size_t i = 0; i < _variants.size(); i++) {
     const RecognitionVariant &v = _variants[i];
-    // A variant that would end after the budget is not started; the first one always runs.
-    if (i > 0 && secondsSince(start) + slowestPass > _budget) {
+    // A variant that would end after the budget is not started; the first pass always runs.
+    if (passed && secondsSince(start) + slowestPass > _budget) {
       log.print(false, "Time budget of %.1f s reached after %d variants", _budget,
                 static_cast<int>(i));
       break;
+    }
+    if (v.cleanScan && cleanable < 0) {
+      cleanable = 0;
+      if (page.isInit()) {
+        cleanedPage.copy(page);
+        ScanCleaner cleaner(cleanedPage);
+        cleaner.apply();
+        cleanable = cleaner.applies() ? 1 : 0;
+      }
+    }
+    if (v.cleanScan && cleanable == 0) {
+      // Recorded, unrecognised, so that outcomes stay in step with the variants.
+      VariantOutcome skipped;
+      skipped.name = v.name();
+      skipped.error = "skipped: the page has no grey levels";
+      log.print(false, "Variant %d (%s): %s", static_cast<int>(i + 1), skipped.name.c_str(),
+                skipped.error.c_str());
+      _outcomes.push_back(skipped);
+      continue;
     }
     const auto passStart = std::chrono::steady_clock::now();
     VariantOutcome outcome;
@@ -151,12 +187,14 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
         settings.set<int>(
             keys::kSuperSegWndSize,
             static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue * v.scale)));
-      const Image *image = &page;
+      const Image &source = v.cleanScan ? cleanedPage : page;
+      const Image *image = &source;
       if (v.scale != 1.0) {
-        auto it = resampled.find(v.scale);
+        const std::pair<bool, double> key(v.cleanScan, v.scale);
+        auto it = resampled.find(key);
         if (it == resampled.end()) {
-          it = resampled.emplace(v.scale, Image()).first;
-          ImageUtils::resample(page, v.scale, it->second);
+          it = resampled.emplace(key, Image()).first;
+          ImageUtils::resample(source, v.scale, it->second);
         }
         image = &it->second;
       }
@@ -177,6 +215,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       _lastError = e.what();
     }
     outcome.seconds = secondsSince(passStart);
+    passed = true;
     slowestPass = std::max(slowestPass, outcome.seconds);
     _outcomes.push_back(outcome);
     if (outcome.recognised)

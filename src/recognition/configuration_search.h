@@ -29,6 +29,9 @@ struct RecognitionVariant {
   bool letterClassifier = false;
   // Letters touching the line work are cut out of it (LabelCarver).
   bool carveLabels = false;
+  // A grey page is cleaned of specks and sharpened before any resampling (ScanCleaner); on a
+  // page of two levels the variant is not run.
+  bool cleanScan = false;
 
   // "session", "config 3", "config 3, level 160, x2, letters" ...
   std::string name() const;
@@ -47,7 +50,7 @@ struct VariantOutcome {
 // Runs the pipeline over an ordered list of variants and keeps the most plausible reading. It
 // stops as soon as a reading scores at most the goal, or that many passes later
 // (setConfirmationPasses), so a clean drawing costs a pass or two, and it starts no variant that
-// would end after the time budget (the first always runs). The session's settings afterwards are
+// would end after the time budget (the first pass always runs). The session's settings afterwards are
 // those the winning variant ran with.
 class ConfigurationSearch {
  public:

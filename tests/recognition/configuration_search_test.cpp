@@ -16,6 +16,17 @@ using namespace varlo;
 
 class ConfigurationSearchTest : public SessionTest {};
 
+// One atom of the reading within two pixels of every corner, and no other atom.
+static void expectAtomsAt(const Molecule &molecule, const std::vector<Vec2d> &corners) {
+  const std::vector<Vec2d> atoms = ReadingOverlay::atomPositions(molecule);
+  ASSERT_EQ(atoms.size(), corners.size());
+  for (const Vec2d &corner : corners) {
+    double best = 1e300;
+    for (const Vec2d &a : atoms) best = std::min(best, Vec2d::distance(a, corner));
+    EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
+  }
+}
+
 TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
   Image page;
   std::vector<Vec2d> corners;
@@ -29,13 +40,7 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
     search.setVariants({variant});
     Molecule molecule;
     ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
-    const std::vector<Vec2d> atoms = ReadingOverlay::atomPositions(molecule);
-    ASSERT_EQ(atoms.size(), 6u);
-    for (const Vec2d &corner : corners) {
-      double best = 1e300;
-      for (const Vec2d &a : atoms) best = std::min(best, Vec2d::distance(a, corner));
-      EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
-    }
+    expectAtomsAt(molecule, corners);
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
   }
 }
@@ -104,4 +109,38 @@ TEST_F(ConfigurationSearchTest, ConfirmingPassKeepsThePlausibleReadingThatFoundM
     EXPECT_EQ(search.winner(), c.winner);
     EXPECT_EQ(doubles(molecule), c.doubleBonds);
   }
+}
+
+TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(170, 120), 40, corners);
+  RecognitionVariant cleaned;
+  cleaned.config = 0;
+  cleaned.cleanScan = true;
+  cleaned.scale = 2.0;
+  RecognitionVariant plain;
+  plain.config = 0;
+  EXPECT_EQ(cleaned.name(), "config 0, cleaned, x2");
+
+  // Two levels: the cleaned variant is skipped, its place in the outcomes kept, and the pass
+  // after it runs whatever the budget, as the first pass always does.
+  ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 1.0; });
+  search.setVariants({cleaned, plain});
+  Molecule molecule;
+  ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+  ASSERT_EQ(search.outcomes().size(), 2u);
+  EXPECT_FALSE(search.outcomes()[0].recognised);
+  EXPECT_TRUE(search.outcomes()[1].recognised);
+  EXPECT_EQ(search.winner(), 1);
+
+  // The same drawing in grey ink with pepper specks: the cleaned variant reads it, placed back
+  // on the page.
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 100;
+  for (int i = 7; i < page.getWidth() * page.getHeight(); i += 997) page[i] = 0;
+  search.setVariants({cleaned});
+  ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+  ASSERT_EQ(search.winner(), 0);
+  expectAtomsAt(molecule, corners);
 }
