@@ -35,6 +35,11 @@ class ChemicalStructureRecognizer {
   // best-of-variants search turns it on; the configurations never do.
   void setCrossingBridging(bool on) { _bridgeCrossings = on; }
   bool crossingBridging() const { return _bridgeCrossings; }
+  // Keep the second lines of double bonds from being joined to the atoms of their first lines
+  // (InnerLineFinder). Off unless the best-of-variants search turns it on; the configurations
+  // never do.
+  void setInnerLineKeeping(bool on) { _keepInnerLines = on; }
+  bool innerLineKeeping() const { return _keepInnerLines; }
 
  private:
   // The working objects of one run, handed from stage to stage.
@@ -69,6 +74,7 @@ class ChemicalStructureRecognizer {
   Image _img;
   bool _carveLabels = false;
   bool _bridgeCrossings = false;
+  bool _keepInnerLines = false;
 };
 
 }  // namespace varlo

@@ -62,7 +62,8 @@ class ConfigurationSearch {
   void setGoal(double goal) { _goal = goal; }
   void setTimeBudget(double seconds) { _budget = seconds; }
   // Repairs of the line work that the configurations leave alone (bonds broken behind others
-  // joined, CrossingBridger), in every variant; on by default.
+  // joined, CrossingBridger; second lines of double bonds kept apart, InnerLineFinder), in every
+  // variant; on by default.
   void setLineRepairs(bool on) { _lineRepairs = on; }
 
   // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised
