@@ -152,10 +152,10 @@ class Skeleton {
   // The clean-up after graph extraction: joins close ends, removes vertices that cut a straight
   // line in two, recomputes the average bond length, turns parallel lines into double and
   // triple bonds, and publishes the average (as recomputed before the multiple bonds were made)
-  // as "AvgBondLength". With `keepInnerLines`, a double bond whose second line (InnerLineFinder)
+  // as "AvgBondLength". With `graphRepairs`, a double bond whose second line (InnerLineFinder)
   // was joined onto the atoms of its first line, the two lines thus becoming one bond, is made
-  // DOUBLE.
-  void modifyGraph(bool keepInnerLines = false);
+  // DOUBLE, and two short pieces in a straight line that make up a bond are one bond.
+  void modifyGraph(bool graphRepairs = false);
 
  private:
   // A second line and its first line, by their ends before the vertices are joined.
@@ -170,8 +170,9 @@ class Skeleton {
   std::vector<LinePair> _innerLinePairs() const;
   // Makes DOUBLE the bond of every pair whose two lines were joined into one.
   void _restoreCollapsedPairs(const std::vector<LinePair> &pairs);
-  // Removes vertices of degree 2 whose two bonds continue each other.
-  void _repairBroken();
+  // Removes vertices of degree 2 whose two bonds continue each other; two short bonds only
+  // with `joinShortPieces`, when together they are as long as a bond.
+  void _repairBroken(bool joinShortPieces);
   // The multiple-bond search.
   void _findMultiple();
 

@@ -49,13 +49,13 @@ void Skeleton::setInitialAvgBondLength(double length) {
   settings.set<double>(keys::kAddVertexEps, length * factor);
 }
 
-void Skeleton::modifyGraph(bool keepInnerLines) {
+void Skeleton::modifyGraph(bool graphRepairs) {
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
   std::vector<LinePair> pairs;
-  if (keepInnerLines) pairs = _innerLinePairs();
+  if (graphRepairs) pairs = _innerLinePairs();
   _joinVertices(pairs);
   _restoreCollapsedPairs(pairs);
-  _repairBroken();
+  _repairBroken(graphRepairs);
   recalcAvgBondLength();
   _findMultiple();
   getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
@@ -181,7 +181,7 @@ void Skeleton::_joinVertices(std::vector<LinePair> &pairs) {
   }
 }
 
-void Skeleton::_repairBroken() {
+void Skeleton::_repairBroken(bool joinShortPieces) {
   recalcAvgBondLength();
   const double avg = _avgBondLength;
 
@@ -194,10 +194,14 @@ void Skeleton::_repairBroken() {
     const Vertex b = getOtherEnd(incident[1], v);
     const double la = getBondInfo(findEdge(a, v)).length;
     const double lb = getBondInfo(findEdge(v, b)).length;
-    if (la < kBrokenLongPieceFactor * avg && lb < kBrokenLongPieceFactor * avg) continue;
-    const double m = la < kBrokenShortPieceFactor * avg || lb < kBrokenShortPieceFactor * avg
-                         ? kShortPieceToleranceFactor
-                         : 1;
+    double m = 1;
+    if (la < kBrokenLongPieceFactor * avg && lb < kBrokenLongPieceFactor * avg) {
+      // Two short pieces in a straight line that make up a bond together are one bond broken
+      // in the middle (a gap or a kink of the scan): no drawing puts an atom there.
+      if (!joinShortPieces || la + lb < kBrokenLongPieceFactor * avg) continue;
+    } else if (la < kBrokenShortPieceFactor * avg || lb < kBrokenShortPieceFactor * avg) {
+      m = kShortPieceToleranceFactor;
+    }
     Vec2d toA, toB;
     toA.diff(getVertexPos(a), getVertexPos(v));
     toB.diff(getVertexPos(b), getVertexPos(v));

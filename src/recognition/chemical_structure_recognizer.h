@@ -35,11 +35,11 @@ class ChemicalStructureRecognizer {
   // best-of-variants search turns it on; the configurations never do.
   void setCrossingBridging(bool on) { _bridgeCrossings = on; }
   bool crossingBridging() const { return _bridgeCrossings; }
-  // Keep the second lines of double bonds from being joined to the atoms of their first lines
-  // (InnerLineFinder). Off unless the best-of-variants search turns it on; the configurations
-  // never do.
-  void setInnerLineKeeping(bool on) { _keepInnerLines = on; }
-  bool innerLineKeeping() const { return _keepInnerLines; }
+  // Repairs of the bond graph's clean-up (Skeleton::modifyGraph): double bonds whose second line
+  // was joined onto the atoms of the first, bonds broken into two short pieces. Off unless the
+  // best-of-variants search turns them on; the configurations never do.
+  void setGraphRepairs(bool on) { _repairGraph = on; }
+  bool graphRepairs() const { return _repairGraph; }
 
  private:
   // The working objects of one run, handed from stage to stage.
@@ -74,7 +74,7 @@ class ChemicalStructureRecognizer {
   Image _img;
   bool _carveLabels = false;
   bool _bridgeCrossings = false;
-  bool _keepInnerLines = false;
+  bool _repairGraph = false;
 };
 
 }  // namespace varlo

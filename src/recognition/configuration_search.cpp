@@ -102,14 +102,14 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   // as it was found.
   struct OptionsRestorer {
     ChemicalStructureRecognizer &recognizer;
-    bool carving, bridging, innerLines;
+    bool carving, bridging, graphRepairs;
     ~OptionsRestorer() {
       recognizer.setLabelCarving(carving);
       recognizer.setCrossingBridging(bridging);
-      recognizer.setInnerLineKeeping(innerLines);
+      recognizer.setGraphRepairs(graphRepairs);
     }
   } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging(),
-                    _recognizer.innerLineKeeping()};
+                    _recognizer.graphRepairs()};
   const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
   RecognitionSettings::Snapshot winnerSettings = base;
@@ -149,7 +149,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       }
       _recognizer.setLabelCarving(v.carveLabels);
       _recognizer.setCrossingBridging(_lineRepairs);
-      _recognizer.setInnerLineKeeping(_lineRepairs);
+      _recognizer.setGraphRepairs(_lineRepairs);
       _recognizer.image2mol(*image, candidate);
       if (image != &page) {
         // The reading's positions are on the resampled page; the host's page is the original.

@@ -62,7 +62,7 @@ class ConfigurationSearch {
   void setGoal(double goal) { _goal = goal; }
   void setTimeBudget(double seconds) { _budget = seconds; }
   // Repairs of the line work that the configurations leave alone (bonds broken behind others
-  // joined, CrossingBridger; second lines of double bonds kept apart, InnerLineFinder), in every
+  // joined, CrossingBridger; the bond graph's clean-up repairs, Skeleton::modifyGraph), in every
   // variant; on by default.
   void setLineRepairs(bool on) { _lineRepairs = on; }
 

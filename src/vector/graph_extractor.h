@@ -16,11 +16,11 @@ class GraphExtractor {
   // Draws the segments into a fresh page (10 pixels of margin beyond the farthest segment) and
   // extracts from it.
   static void extract(const SegmentDeque &segments, Skeleton &skeleton,
-                      bool keepInnerLines = false);
+                      bool graphRepairs = false);
   // Extracts from a drawing of ink 0 on paper 255. Without any line piece the skeleton is left
   // unchanged, but its average bond length is still published as "AvgBondLength".
-  // `keepInnerLines` goes to the clean-up (Skeleton::modifyGraph).
-  static void extract(const Image &image, Skeleton &skeleton, bool keepInnerLines = false);
+  // `graphRepairs` goes to the clean-up (Skeleton::modifyGraph).
+  static void extract(const Image &image, Skeleton &skeleton, bool graphRepairs = false);
 };
 
 }  // namespace varlo
