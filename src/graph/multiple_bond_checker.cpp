@@ -34,14 +34,20 @@ Vec2d middleOf(const Vec2d &a, const Vec2d &b) {
 }  // namespace
 
 MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton)
-    : _skeleton(skeleton), _avgBondLength(skeleton.getAvgBondLength()) {
+    : _skeleton(skeleton),
+      _gapFactor(gapFactor(skeleton.getAvgBondLength())),
+      _avgBondLength(skeleton.getAvgBondLength()) {
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
-  if (_avgBondLength > kLongBondsLimit)
-    _gapFactor = kLongBondsGapFactor;
-  else if (_avgBondLength > kMiddleBondsLimit)
-    _gapFactor = kMiddleBondsGapFactor;
-  else
-    _gapFactor = kShortBondsGapFactor;
+}
+
+double MultipleBondChecker::gapFactor(double avgBondLength) {
+  if (avgBondLength > kLongBondsLimit) return kLongBondsGapFactor;
+  if (avgBondLength > kMiddleBondsLimit) return kMiddleBondsGapFactor;
+  return kShortBondsGapFactor;
+}
+
+double MultipleBondChecker::minLinesOffset(double avgBondLength) {
+  return kMinLinesOffset * avgBondLength;
 }
 
 bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleton::Edge &second) {
@@ -75,7 +81,7 @@ bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleto
     // Crosswise links make a ring, not a double bond.
     if (!_skeleton.findEdge(_line1.b, _line2.e).isNull()) return false;
     if (!_skeleton.findEdge(_line1.e, _line2.b).isNull()) return false;
-    if (Vec2d::distance(m, mp) < kMinLinesOffset * _avgBondLength) return false;
+    if (Vec2d::distance(m, mp) < minLinesOffset(_avgBondLength)) return false;
   }
 
   const double dMin = std::min(toLongBegin, toLongEnd), dMax = std::max(toLongBegin, toLongEnd);

@@ -21,6 +21,11 @@ class MultipleBondChecker {
   // and a triple bond's third line and one of the pair's lines.
   double reach() const { return _gapFactor * _avgBondLength; }
 
+  // The widest spacing of a multiple bond's lines, as a share of the average bond length.
+  static double gapFactor(double avgBondLength);
+  // Lines closer than this are one line cut in two, not two lines of a bond.
+  static double minLinesOffset(double avgBondLength);
+
  private:
   const Skeleton &_skeleton;
   BondLine _line1, _line2, _line3;

@@ -152,15 +152,27 @@ class Skeleton {
   // The clean-up after graph extraction: joins close ends, removes vertices that cut a straight
   // line in two, recomputes the average bond length, turns parallel lines into double and
   // triple bonds, and publishes the average (as recomputed before the multiple bonds were made)
-  // as "AvgBondLength".
-  void modifyGraph();
+  // as "AvgBondLength". With `graphRepairs`, a double bond whose second line (InnerLineFinder)
+  // was joined onto the atoms of its first line, the two lines thus becoming one bond, is made
+  // DOUBLE, and two short pieces in a straight line that make up a bond are one bond.
+  void modifyGraph(bool graphRepairs = false);
 
  private:
+  // A second line and its first line, by their ends before the vertices are joined.
+  struct LinePair {
+    Vertex innerBegin, innerEnd, outerBegin, outerEnd;
+  };
   // Single-linkage clustering of the vertices with the threshold "AddVertexEps"; every cluster
-  // becomes one vertex at its centroid.
-  void _joinVertices();
-  // Removes vertices of degree 2 whose two bonds continue each other.
-  void _repairBroken();
+  // becomes one vertex at its centroid. The ends of `pairs` are moved to the vertices they were
+  // joined into.
+  void _joinVertices(std::vector<LinePair> &pairs);
+  // The second lines of double bonds among the single bonds, with their first lines.
+  std::vector<LinePair> _innerLinePairs() const;
+  // Makes DOUBLE the bond of every pair whose two lines were joined into one.
+  void _restoreCollapsedPairs(const std::vector<LinePair> &pairs);
+  // Removes vertices of degree 2 whose two bonds continue each other; two short bonds only
+  // with `joinShortPieces`, when together they are as long as a bond.
+  void _repairBroken(bool joinShortPieces);
   // The multiple-bond search.
   void _findMultiple();
 

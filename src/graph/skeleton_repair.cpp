@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
 #include "core/union_find.h"
+#include "graph/inner_line_finder.h"
 #include "graph/skeleton.h"
 #include "vector/cell_grid.h"
 
@@ -46,16 +49,49 @@ void Skeleton::setInitialAvgBondLength(double length) {
   settings.set<double>(keys::kAddVertexEps, length * factor);
 }
 
-void Skeleton::modifyGraph() {
+void Skeleton::modifyGraph(bool graphRepairs) {
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
-  _joinVertices();
-  _repairBroken();
+  std::vector<LinePair> pairs;
+  if (graphRepairs) pairs = _innerLinePairs();
+  _joinVertices(pairs);
+  _restoreCollapsedPairs(pairs);
+  _repairBroken(graphRepairs);
   recalcAvgBondLength();
   _findMultiple();
   getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
 }
 
-void Skeleton::_joinVertices() {
+std::vector<Skeleton::LinePair> Skeleton::_innerLinePairs() const {
+  std::vector<Edge> singles;
+  std::vector<std::pair<Vec2d, Vec2d>> lines;
+  for (const Edge &e : getEdges()) {
+    if (getBondType(e) != SINGLE) continue;
+    singles.push_back(e);
+    lines.emplace_back(getVertexPos(getBondBegin(e)), getVertexPos(getBondEnd(e)));
+  }
+  const std::vector<int> outer = InnerLineFinder::find(lines, _avgBondLength, _parLinesEps);
+  std::vector<LinePair> pairs;
+  for (std::size_t k = 0; k < singles.size(); k++) {
+    if (outer[k] < 0) continue;
+    const Edge &first = singles[static_cast<std::size_t>(outer[k])];
+    pairs.push_back({getBondBegin(singles[k]), getBondEnd(singles[k]), getBondBegin(first),
+                     getBondEnd(first)});
+  }
+  return pairs;
+}
+
+void Skeleton::_restoreCollapsedPairs(const std::vector<LinePair> &pairs) {
+  for (const LinePair &p : pairs) {
+    if (p.outerBegin == p.outerEnd) continue;
+    const bool same = p.innerBegin == p.outerBegin && p.innerEnd == p.outerEnd;
+    const bool crossed = p.innerBegin == p.outerEnd && p.innerEnd == p.outerBegin;
+    if (!same && !crossed) continue;
+    const Edge bond = findEdge(p.outerBegin, p.outerEnd);
+    if (!bond.isNull() && getBondType(bond) == SINGLE) setBondType(bond, DOUBLE);
+  }
+}
+
+void Skeleton::_joinVertices(std::vector<LinePair> &pairs) {
   const double eps = getSettings()[keys::kAddVertexEps].doubleValue;
   // Nothing lies strictly closer than a threshold that is not positive.
   if (!(eps > 0)) return;
@@ -121,6 +157,14 @@ void Skeleton::_joinVertices() {
     }
   }  // the grid and the sets are released before the graph grows by the joined vertices
 
+  // The pairs' ends by vertex, so that each joined vertex finds its own at once.
+  std::vector<std::pair<Vertex, Vertex *>> ends;
+  for (LinePair &p : pairs)
+    for (Vertex *end : {&p.innerBegin, &p.innerEnd, &p.outerBegin, &p.outerEnd})
+      ends.emplace_back(*end, end);
+  const auto byVertex = [](const std::pair<Vertex, Vertex *> &a,
+                           const std::pair<Vertex, Vertex *> &b) { return a.first < b.first; };
+  std::sort(ends.begin(), ends.end(), byVertex);
   for (size_t g = 0; g < head.size(); g++) {
     if (!alive[g] || count[g] < 2) continue;
     Vec2d centroid;
@@ -130,11 +174,14 @@ void Skeleton::_joinVertices() {
     for (int member = head[g]; member >= 0; member = next[member]) {
       _reconnectBonds(vertices[member], joined);
       removeVertex(vertices[member]);
+      const auto moved = std::equal_range(ends.begin(), ends.end(),
+                                          std::make_pair(vertices[member], nullptr), byVertex);
+      for (auto it = moved.first; it != moved.second; ++it) *it->second = joined;
     }
   }
 }
 
-void Skeleton::_repairBroken() {
+void Skeleton::_repairBroken(bool joinShortPieces) {
   recalcAvgBondLength();
   const double avg = _avgBondLength;
 
@@ -147,10 +194,14 @@ void Skeleton::_repairBroken() {
     const Vertex b = getOtherEnd(incident[1], v);
     const double la = getBondInfo(findEdge(a, v)).length;
     const double lb = getBondInfo(findEdge(v, b)).length;
-    if (la < kBrokenLongPieceFactor * avg && lb < kBrokenLongPieceFactor * avg) continue;
-    const double m = la < kBrokenShortPieceFactor * avg || lb < kBrokenShortPieceFactor * avg
-                         ? kShortPieceToleranceFactor
-                         : 1;
+    double m = 1;
+    if (la < kBrokenLongPieceFactor * avg && lb < kBrokenLongPieceFactor * avg) {
+      // Two short pieces in a straight line that make up a bond together are one bond broken
+      // in the middle (a gap or a kink of the scan): no drawing puts an atom there.
+      if (!joinShortPieces || la + lb < kBrokenLongPieceFactor * avg) continue;
+    } else if (la < kBrokenShortPieceFactor * avg || lb < kBrokenShortPieceFactor * avg) {
+      m = kShortPieceToleranceFactor;
+    }
     Vec2d toA, toB;
     toA.diff(getVertexPos(a), getVertexPos(v));
     toB.diff(getVertexPos(b), getVertexPos(v));

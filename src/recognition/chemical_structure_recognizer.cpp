@@ -295,7 +295,7 @@ void ChemicalStructureRecognizer::_stereoDirections(Run &run, Molecule &molecule
 void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {
   Log &log = getLog();
   log.mark();
-  GraphExtractor::extract(run.graphics.list(), molecule.getSkeleton());
+  GraphExtractor::extract(run.graphics.list(), molecule.getSkeleton(), _repairGraph);
   log.print(true, "Extracting molecular graph");
   if (_bridgeCrossings) {
     log.mark();

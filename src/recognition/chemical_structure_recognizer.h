@@ -35,6 +35,11 @@ class ChemicalStructureRecognizer {
   // best-of-variants search turns it on; the configurations never do.
   void setCrossingBridging(bool on) { _bridgeCrossings = on; }
   bool crossingBridging() const { return _bridgeCrossings; }
+  // Repairs of the bond graph's clean-up (Skeleton::modifyGraph): double bonds whose second line
+  // was joined onto the atoms of the first, bonds broken into two short pieces. Off unless the
+  // best-of-variants search turns them on; the configurations never do.
+  void setGraphRepairs(bool on) { _repairGraph = on; }
+  bool graphRepairs() const { return _repairGraph; }
 
  private:
   // The working objects of one run, handed from stage to stage.
@@ -69,6 +74,7 @@ class ChemicalStructureRecognizer {
   Image _img;
   bool _carveLabels = false;
   bool _bridgeCrossings = false;
+  bool _repairGraph = false;
 };
 
 }  // namespace varlo

@@ -124,12 +124,14 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   // as it was found.
   struct OptionsRestorer {
     ChemicalStructureRecognizer &recognizer;
-    bool carving, bridging;
+    bool carving, bridging, graphRepairs;
     ~OptionsRestorer() {
       recognizer.setLabelCarving(carving);
       recognizer.setCrossingBridging(bridging);
+      recognizer.setGraphRepairs(graphRepairs);
     }
-  } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging()};
+  } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging(),
+                    _recognizer.graphRepairs()};
   const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
   RecognitionSettings::Snapshot winnerSettings = base;
@@ -200,6 +202,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       }
       _recognizer.setLabelCarving(v.carveLabels);
       _recognizer.setCrossingBridging(_lineRepairs);
+      _recognizer.setGraphRepairs(_lineRepairs);
       _recognizer.image2mol(*image, candidate);
       if (image != &page) {
         // The reading's positions are on the resampled page; the host's page is the original.

@@ -70,7 +70,8 @@ class ConfigurationSearch {
   void setConfirmationPasses(int count) { _confirmationPasses = count; }
   void setTimeBudget(double seconds) { _budget = seconds; }
   // Repairs of the line work that the configurations leave alone (bonds broken behind others
-  // joined, CrossingBridger), in every variant; on by default.
+  // joined, CrossingBridger; the bond graph's clean-up repairs, Skeleton::modifyGraph), in every
+  // variant; on by default.
   void setLineRepairs(bool on) { _lineRepairs = on; }
 
   // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised

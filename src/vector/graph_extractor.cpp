@@ -51,7 +51,8 @@ int pageExtent(long long farthest) {
 
 }  // namespace
 
-void GraphExtractor::extract(const SegmentDeque &segments, Skeleton &skeleton) {
+void GraphExtractor::extract(const SegmentDeque &segments, Skeleton &skeleton,
+                             bool graphRepairs) {
   long long right = 0, bottom = 0;
   for (const Segment *s : segments) {
     right = std::max(right, static_cast<long long>(s->getX()) + s->getWidth());
@@ -60,10 +61,10 @@ void GraphExtractor::extract(const SegmentDeque &segments, Skeleton &skeleton) {
   Image page(pageExtent(right), pageExtent(bottom));
   for (const Segment *s : segments) ImageUtils::putSegment(page, *s, true);
   if (debugSession()) ImageUtils::saveImageToFile(page, "output/tmp.png");
-  extract(page, skeleton);
+  extract(page, skeleton, graphRepairs);
 }
 
-void GraphExtractor::extract(const Image &image, Skeleton &skeleton) {
+void GraphExtractor::extract(const Image &image, Skeleton &skeleton, bool graphRepairs) {
   std::vector<Vec2d> lines;
   GraphicsDetector::detect(image, lines);
   if (lines.empty()) {
@@ -83,7 +84,7 @@ void GraphExtractor::extract(const Image &image, Skeleton &skeleton) {
   std::vector<Vec2d>().swap(lines);
 
   if (debugSession()) saveSkeletonPicture(image, skeleton, "output/graph_begin.png");
-  skeleton.modifyGraph();
+  skeleton.modifyGraph(graphRepairs);
   if (debugSession()) saveSkeletonPicture(image, skeleton, "output/graph_mod.png");
 }
 

@@ -15,10 +15,12 @@ class GraphExtractor {
  public:
   // Draws the segments into a fresh page (10 pixels of margin beyond the farthest segment) and
   // extracts from it.
-  static void extract(const SegmentDeque &segments, Skeleton &skeleton);
+  static void extract(const SegmentDeque &segments, Skeleton &skeleton,
+                      bool graphRepairs = false);
   // Extracts from a drawing of ink 0 on paper 255. Without any line piece the skeleton is left
   // unchanged, but its average bond length is still published as "AvgBondLength".
-  static void extract(const Image &image, Skeleton &skeleton);
+  // `graphRepairs` goes to the clean-up (Skeleton::modifyGraph).
+  static void extract(const Image &image, Skeleton &skeleton, bool graphRepairs = false);
 };
 
 }  // namespace varlo

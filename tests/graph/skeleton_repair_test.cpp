@@ -113,11 +113,20 @@ TEST_F(SkeletonRepairTest, MiddleVertexOfAStraightLineIsRemovedOnlyNextToALongPi
     const char *name;
     double la, lb, bend;
     bool repaired;
+    // With the line repairs of the search, two short pieces that make up a bond together are
+    // one bond too; the straightness test is the plain one.
+    bool lineRepairs = false;
   };
   const Case cases[] = {
-      {"30 and 10, straight", 30, 10, 0, true},      {"30 and 10, bent by 0.5", 30, 10, 0.5, true},
-      {"20 and 20, straight", 20, 20, 0, false},     {"30 and 30, bent by 0.5", 30, 30, 0.5, false},
+      {"30 and 10, straight", 30, 10, 0, true},
+      {"30 and 10, bent by 0.5", 30, 10, 0.5, true},
+      {"20 and 20, straight", 20, 20, 0, false},
+      {"30 and 30, bent by 0.5", 30, 30, 0.5, false},
       {"30 and 30, bent by 0.3", 30, 30, 0.3, true},
+      {"20 and 20, straight, repairing", 20, 20, 0, true, true},
+      {"20 and 20, bent by 0.3, repairing", 20, 20, 0.3, true, true},
+      {"20 and 20, bent by 0.5, repairing", 20, 20, 0.5, false, true},
+      {"12 and 12, straight, repairing", 12, 12, 0, false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +139,7 @@ TEST_F(SkeletonRepairTest, MiddleVertexOfAStraightLineIsRemovedOnlyNextToALongPi
     s.addBond(Vec2d(0, 100), Vec2d(0, 100 + filler), SINGLE);
     s.addBond(Vec2d(200, 0), Vec2d(200 + filler / std::sqrt(2.0), filler / std::sqrt(2.0)), SINGLE);
     setJoinDistance(1);
-    s.modifyGraph();
+    s.modifyGraph(c.lineRepairs);
 
     EXPECT_EQ(s.getEdgesCount(), c.repaired ? 3 : 4);
     const Skeleton::Vertex end = vertexAt(s, a), other = vertexAt(s, b);

@@ -178,6 +178,7 @@ TEST_F(Recognizer, SearchOptionsLastOnlyForTheSearch) {
             2);
   EXPECT_FALSE(recognizer.labelCarving());
   EXPECT_FALSE(recognizer.crossingBridging());
+  EXPECT_FALSE(recognizer.graphRepairs());
 
   gLines.clear();
   recognizer.image2mol(page, molecule);

@@ -1,0 +1,101 @@
+#include "graph/inner_line_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "graph/multiple_bond_checker.h"
+#include "vector/cell_grid.h"
+
+namespace varlo {
+
+namespace {
+
+// Shorter pieces are specks and broken ends, too short to tell a direction by.
+constexpr double kMinLengthFactor = 0.3;
+// The two lines of a double bond are drawn parallel; half the tolerance of the multiple-bond
+// search keeps crossing strokes of letters and scans out.
+constexpr double kParallelShare = 0.5;
+// The second line may reach this share of the bond length beyond the ends of the first.
+constexpr double kOverhangFactor = 0.1;
+// Cells no smaller than this, so a tiny average does not spread boxes over countless cells.
+constexpr double kMinCellSize = 4.0;
+
+struct Piece {
+  Vec2d b, e;
+  double length;
+};
+
+Vec2d lowOf(const Piece &p) { return Vec2d(std::min(p.b.x, p.e.x), std::min(p.b.y, p.e.y)); }
+Vec2d highOf(const Piece &p) { return Vec2d(std::max(p.b.x, p.e.x), std::max(p.b.y, p.e.y)); }
+
+// Does `outer` run beside `inner` as the first line of its double bond?
+bool covers(const Piece &outer, const Piece &inner, double minOffset, double maxOffset,
+            double overhang, double sinTolerance) {
+  const double ux = (outer.e.x - outer.b.x) / outer.length;
+  const double uy = (outer.e.y - outer.b.y) / outer.length;
+  const double vx = (inner.e.x - inner.b.x) / inner.length;
+  const double vy = (inner.e.y - inner.b.y) / inner.length;
+  if (std::fabs(ux * vy - uy * vx) > sinTolerance) return false;
+  for (const Vec2d *p : {&inner.b, &inner.e}) {
+    const double dx = p->x - outer.b.x, dy = p->y - outer.b.y;
+    const double along = dx * ux + dy * uy;
+    const double across = std::fabs(dx * uy - dy * ux);
+    if (along < -overhang || along > outer.length + overhang) return false;
+    if (across < minOffset || across > maxOffset) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> InnerLineFinder::find(const std::vector<std::pair<Vec2d, Vec2d>> &lines,
+                                       double avgBondLength, double parallelTolerance) {
+  std::vector<int> inner(lines.size(), -1);
+  if (!(avgBondLength > 0) || !std::isfinite(avgBondLength)) return inner;
+  const double minLength = kMinLengthFactor * avgBondLength;
+  const double minOffset = MultipleBondChecker::minLinesOffset(avgBondLength);
+  const double maxOffset = MultipleBondChecker::gapFactor(avgBondLength) * avgBondLength;
+  const double overhang = kOverhangFactor * avgBondLength;
+  const double sinTolerance = kParallelShare * parallelTolerance;
+
+  std::vector<Piece> pieces(lines.size());
+  CellGrid grid(std::max(avgBondLength, kMinCellSize));
+  for (std::size_t k = 0; k < lines.size(); k++) {
+    Piece &p = pieces[k];
+    p.b = lines[k].first;
+    p.e = lines[k].second;
+    p.length = Vec2d::distance(p.b, p.e);
+    grid.add(static_cast<int>(k), lowOf(p), highOf(p));
+  }
+
+  // Every pair of lines that run beside each other, as the longer line of each shorter one and
+  // the number of such partners of every line.
+  std::vector<int> outer(lines.size(), -1), partners(lines.size(), 0);
+  std::vector<int> near;
+  auto usable = [&](const Piece &p) { return p.length >= minLength && std::isfinite(p.length); };
+  for (std::size_t k = 0; k < pieces.size(); k++) {
+    const Piece &p = pieces[k];
+    if (!usable(p)) continue;
+    grid.near(lowOf(p), highOf(p), maxOffset, near);
+    for (int j : near) {
+      const Piece &q = pieces[static_cast<std::size_t>(j)];
+      // Of two lines of one length the later one is the second line.
+      const bool longer = q.length > p.length || (q.length == p.length && j < static_cast<int>(k));
+      if (!longer || !usable(q)) continue;
+      if (!covers(q, p, minOffset, maxOffset, overhang, sinTolerance)) continue;
+      if (outer[k] < 0) outer[k] = j;
+      partners[k]++;
+      partners[static_cast<std::size_t>(j)]++;
+    }
+  }
+  // Only a pair alone is a double bond; the lines of a triple bond are paired by the search as
+  // they meet.
+  for (std::size_t k = 0; k < pieces.size(); k++)
+    if (outer[k] >= 0 && partners[k] == 1 && partners[static_cast<std::size_t>(outer[k])] == 1)
+      inner[k] = outer[k];
+
+  return inner;
+}
+
+}  // namespace varlo
