@@ -136,12 +136,13 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
       if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
       if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
+      settings.set<int>(keys::kLabelRepairs, 1);
       // The window that gathers the drawing is a distance on the page: resampled, a label set
       // apart from its bond by a gap would fall outside it and be lost with its atom.
       if (v.scale != 1.0)
-        settings.set<int>(keys::kSuperSegWndSize,
-                          static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue *
-                                                       v.scale)));
+        settings.set<int>(
+            keys::kSuperSegWndSize,
+            static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue * v.scale)));
       const Image *image = &page;
       if (v.scale != 1.0) {
         auto it = resampled.find(v.scale);
