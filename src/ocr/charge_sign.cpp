@@ -31,31 +31,30 @@ bool ChargeSign::isPlus(const Image &glyph, int capHeight) {
   const double aspect = static_cast<double>(w) / h;
   if (aspect < kMinPlusAspect || aspect > kMaxPlusAspect) return false;
 
-  int bestRow = 0, bestRowInk = -1;
-  for (int y = 0; y < h; y++) {
-    int ink = 0;
-    for (int x = 0; x < w; x++) ink += glyph.isInk(x, y) ? 1 : 0;
-    if (ink > bestRowInk) {
-      bestRowInk = ink;
-      bestRow = y;
+  // The row (or column) with the most ink, and its ink.
+  auto fullest = [&glyph, w, h](bool rows, int &at) {
+    const int lines = rows ? h : w, length = rows ? w : h;
+    int most = -1;
+    for (int i = 0; i < lines; i++) {
+      int ink = 0;
+      for (int j = 0; j < length; j++)
+        ink += (rows ? glyph.isInk(j, i) : glyph.isInk(i, j)) ? 1 : 0;
+      if (ink > most) {
+        most = ink;
+        at = i;
+      }
     }
-  }
-  int bestColumn = 0, bestColumnInk = -1;
-  for (int x = 0; x < w; x++) {
-    int ink = 0;
-    for (int y = 0; y < h; y++) ink += glyph.isInk(x, y) ? 1 : 0;
-    if (ink > bestColumnInk) {
-      bestColumnInk = ink;
-      bestColumn = x;
-    }
-  }
+    return most;
+  };
+  int bestRow = 0, bestColumn = 0;
+  const int bestRowInk = fullest(true, bestRow), bestColumnInk = fullest(false, bestColumn);
   if (bestRowInk < kMinArmCover * w || bestColumnInk < kMinArmCover * h) return false;
   auto central = [](int at, int side) {
     return at >= kCrossingMargin * (side - 1) && at <= (1 - kCrossingMargin) * (side - 1);
   };
   if (!central(bestRow, h) || !central(bestColumn, w)) return false;
 
-  // Rounded up, so that the smallest signs still have a corner of one pixel.
+  // At least a pixel, so that the smallest signs still have corners to test.
   const int cw = std::max(1, static_cast<int>(kCornerShare * w));
   const int ch = std::max(1, static_cast<int>(kCornerShare * h));
   int cornerInk = 0;
