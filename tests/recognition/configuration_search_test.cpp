@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/recognition_settings.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "molecule/molecule.h"
 #include "molecule/reading_overlay.h"
 #include "recognition/chemical_structure_recognizer.h"
@@ -37,5 +39,26 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
       EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
     }
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
+  }
+}
+
+TEST_F(ConfigurationSearchTest, VariantsGatherTheDrawingInPageDistancesAndRepairLabels) {
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(170, 120), 40, corners);
+  // The winner's settings stay in the session: the window of configuration 0 (40 pixels of the
+  // page) follows the resampling, and the label repairs are on.
+  for (double scale : {1.0, 2.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    RecognitionVariant variant;
+    variant.config = 0;
+    variant.scale = scale;
+    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+    search.setVariants({variant});
+    Molecule molecule;
+    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    RecognitionSettings &settings = getSettings();
+    EXPECT_EQ(settings[keys::kSuperSegWndSize].intValue, static_cast<int>(40 * scale));
+    EXPECT_EQ(settings[keys::kLabelRepairs].intValue, 1);
   }
 }
