@@ -39,26 +39,9 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
       EXPECT_LT(best, 2.0) << "corner " << corner.x << "," << corner.y;
     }
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
-  }
-}
-
-TEST_F(ConfigurationSearchTest, VariantsGatherTheDrawingInPageDistancesAndRepairLabels) {
-  Image page;
-  std::vector<Vec2d> corners;
-  test::hexagonPage(page, 300, 220, Vec2d(170, 120), 40, corners);
-  // The winner's settings stay in the session: the window of configuration 0 (40 pixels of the
-  // page) follows the resampling, and the label repairs are on.
-  for (double scale : {1.0, 2.0, 1.5}) {
-    SCOPED_TRACE(scale);
-    RecognitionVariant variant;
-    variant.config = 0;
-    variant.scale = scale;
-    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
-    search.setVariants({variant});
-    Molecule molecule;
-    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
-    RecognitionSettings &settings = getSettings();
-    EXPECT_EQ(settings[keys::kSuperSegWndSize].intValue, static_cast<int>(40 * scale));
-    EXPECT_EQ(settings[keys::kLabelRepairs].intValue, 1);
+    // The winner's settings stay in the session: the window that gathers the drawing (40
+    // pixels of the page in configuration 0) follows the resampling, and labels are repaired.
+    EXPECT_EQ(getSettings()[keys::kSuperSegWndSize].intValue, static_cast<int>(40 * scale));
+    EXPECT_EQ(getSettings()[keys::kLabelRepairs].intValue, 1);
   }
 }
