@@ -38,6 +38,9 @@ inline constexpr char kDespeckle[] = "Despeckle";
 // Non-zero: labels are read by the letter classifier instead of the font's descriptors; absent
 // or 0: by the font.
 inline constexpr char kLetterClassifier[] = "LetterClassifier";
+// Non-zero: labels take the repairs of the best-of-variants road (charge signs told by their own
+// shape, whatever their proportions); absent or 0: they are read as the configurations read them.
+inline constexpr char kLabelRepairs[] = "LabelRepairs";
 // Output choices of the host, outside the configurations: selecting a configuration keeps them.
 // Flag: molfiles expand group labels into atoms (varloSetGroupExpansion).
 inline constexpr char kGroupExpansion[] = "GroupExpansion";

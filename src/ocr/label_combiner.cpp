@@ -11,6 +11,7 @@
 #include "image/image.h"
 #include "image/image_draw_utils.h"
 #include "image/image_utils.h"
+#include "ocr/charge_sign.h"
 #include "vector/cell_grid.h"
 #include "vector/rng_builder.h"
 #include "vector/segments_graph.h"
@@ -101,6 +102,7 @@ LabelCombiner::LabelCombiner(SegmentDeque &symbols, SegmentDeque &graphics, int 
                 settings[keys::kMinSymRatio].doubleValue);
   _imgWidth = settings[keys::kImgWidth].intValue;
   _imgHeight = settings[keys::kImgHeight].intValue;
+  _signsByShape = settings.has(keys::kLabelRepairs) && settings[keys::kLabelRepairs].intValue != 0;
 
   // With no capital-like symbol the font answers 0, under which every character would count as
   // capital height and stand alone; the separation's estimate is the better guess then.
@@ -159,7 +161,11 @@ void LabelCombiner::_fetchSymbols(SegmentDeque &graphics) {
     bool joins = false;
     for (size_t k = 0; k < nearby.size() && !joins; k++)
       joins = _standsBeside(*piece, *near[static_cast<size_t>(nearby[k])]);
-    if (!joins || !_isCandidate(*piece)) continue;
+    if (!joins) continue;
+    bool candidate = _isCandidate(*piece);
+    for (size_t k = 0; k < nearby.size() && !candidate && _signsByShape; k++)
+      candidate = _isRaisedSign(*piece, *near[static_cast<size_t>(nearby[k])]);
+    if (!candidate) continue;
     std::swap(graphics[joined], graphics[i]);
     joined++;
     add(piece);
@@ -179,6 +185,16 @@ bool LabelCombiner::_isCandidate(Segment &piece) const {
   const double ratio = piece.getRatio();
   return piece.getHeight() >= kMinPieceHeight * _capHeight && ratio >= _minSymRatio &&
          ratio <= _maxSymRatio;
+}
+
+bool LabelCombiner::_isRaisedSign(const Segment &piece, const Segment &symbol) const {
+  if (Rectangle::distance(piece.getRectangle(), symbol.getRectangle()) > _halfCapHeight)
+    return false;
+  // A charge follows its atom, above the middle of the letter before it.
+  const double middle = piece.getY() + 0.5 * piece.getHeight();
+  if (middle > symbol.getY() + 0.5 * symbol.getHeight()) return false;
+  if (piece.getX() < symbol.getX() + 0.5 * symbol.getWidth()) return false;
+  return ChargeSign::isPlus(piece, _capHeight) || ChargeSign::isMinus(piece, _capHeight);
 }
 
 bool LabelCombiner::_standsBeside(const Segment &piece, const Segment &symbol) const {
@@ -273,6 +289,14 @@ void LabelCombiner::_fillLabelInfo(Label &label) const {
 
   label.rect.y = symbols.front()->getY();
   label.rect.height = symbols.back()->getY() + symbols.back()->getHeight() - label.rect.y;
+  if (_signsByShape) {
+    // The symbol that starts last need not end lowest (a sign raised beside a letter that
+    // starts a pixel higher): the box must hold every one, or the bonds ending at the letter
+    // would miss the label.
+    int bottom = 0;
+    for (const Segment *s : symbols) bottom = std::max(bottom, s->getY() + s->getHeight());
+    label.rect.height = bottom - label.rect.y;
+  }
   std::stable_sort(symbols.begin(), symbols.end(), _segmentsCompareX);
   label.rect.x = symbols.front()->getX();
   label.rect.width = symbols.back()->getX() + symbols.back()->getWidth() - label.rect.x;

@@ -43,6 +43,8 @@ class LabelCombiner {
   bool _isCandidate(Segment &piece) const;
   // The piece stands beside `symbol` at the height of a charge, a subscript or a letter part.
   bool _standsBeside(const Segment &piece, const Segment &symbol) const;
+  // The piece is a plus or minus sign (ChargeSign) raised beside the right half of `symbol`.
+  bool _isRaisedSign(const Segment &piece, const Segment &symbol) const;
   // One label per group of symbols joined by short relative-neighbourhood edges.
   void _locateLabels();
   // Reading order, box, base lines and the start of a second line.
@@ -59,6 +61,8 @@ class LabelCombiner {
   double _capHeightError;
   double _maxSymRatio;
   double _minSymRatio;
+  // Charge signs of any proportion are taken back too, as "LabelRepairs" asks.
+  bool _signsByShape = false;
 };
 
 }  // namespace varlo

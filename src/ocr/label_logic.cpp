@@ -6,6 +6,7 @@
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
 #include "image/image_utils.h"
+#include "ocr/charge_sign.h"
 #include "ocr/letter_classifier.h"
 
 namespace varlo {
@@ -64,16 +65,17 @@ bool isBareHydrogen(const Atom &atom) {
 
 [[noreturn]] void unexpectedPosition() { throw LabelException("Unexpected symbol position"); }
 
-bool classifierAsked() {
+bool flagSet(const char *key) {
   RecognitionSettings &settings = getSettings();
-  return settings.has(keys::kLetterClassifier) && settings[keys::kLetterClassifier].intValue != 0;
+  return settings.has(key) && settings[key].intValue != 0;
 }
 
 }  // namespace
 
 LabelLogic::LabelLogic(const Font &font, double capHeightError)
     : _font(font),
-      _useClassifier(classifierAsked()),
+      _useClassifier(flagSet(keys::kLetterClassifier)),
+      _signsByShape(flagSet(keys::kLabelRepairs)),
       _capHeight(getSettings()[keys::kCapitalHeight].intValue),
       _capHeightError(capHeightError) {}
 
@@ -193,10 +195,12 @@ void LabelLogic::_processSmall(const Segment *segment, int baseline, double same
       Atom &atom = _current();
       if (atom.labelFirst == 0) {
         atom.isotope = appendDigit(atom.isotope, _findDigit(segment));
-      } else if (ImageUtils::testPlus(*segment)) {
+      } else if (ImageUtils::testPlus(*segment) ||
+                 (_signsByShape && ChargeSign::isPlus(*segment, _capHeight))) {
         if (atom.charge == 0) atom.charge = 1;
         _chargeSeen = true;
-      } else if (ImageUtils::testMinus(*segment, _capHeight)) {
+      } else if (ImageUtils::testMinus(*segment, _capHeight) ||
+                 (_signsByShape && ChargeSign::isMinus(*segment, _capHeight))) {
         if (atom.charge == 0) atom.charge = 1;
         atom.charge = -atom.charge;
         _chargeSeen = true;

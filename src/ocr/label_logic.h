@@ -57,6 +57,8 @@ class LabelLogic {
 
   const Font &_font;
   bool _useClassifier;
+  // Charge signs are also told by their own shape (ChargeSign), as "LabelRepairs" asks.
+  bool _signsByShape;
   int _capHeight;
   double _capHeightError;
   // The atoms of the label being read; held by position, since appending moves them.

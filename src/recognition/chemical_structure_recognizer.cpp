@@ -17,6 +17,7 @@
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
+#include "ocr/stacked_labels.h"
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
@@ -260,6 +261,11 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.mark();
   LabelLogic logic(*_font, getSettings()[keys::kCapHeightErr].doubleValue);
   for (Label &label : molecule.getLabels()) logic.recognizeLabel(label);
+  RecognitionSettings &settings = getSettings();
+  if (settings.has(keys::kLabelRepairs) && settings[keys::kLabelRepairs].intValue != 0) {
+    const int parted = StackedLabels::part(molecule.getLabels(), logic);
+    if (parted > 0) log.print(false, "Parted %d labels of atoms drawn one above the other", parted);
+  }
   log.print(true, "Label recognizing");
   molecule.mapLabels();
 }

@@ -184,7 +184,9 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
       if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
       if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
-      // The gap that still joins ink into one drawing is a length on the host's page.
+      settings.set<int>(keys::kLabelRepairs, 1);
+      // The window that gathers the drawing is a distance on the page: resampled, a label set
+      // apart from its bond by a gap would fall outside it and be lost with its atom.
       if (v.scale != 1.0)
         settings.set<int>(
             keys::kSuperSegWndSize,

@@ -35,6 +35,11 @@ constexpr double kMinFragmentHeight = 0.25;
 // A blob whose ink spreads across its main axis by less than this share of the capital height
 // (standard deviation) is one straight stroke: an N, H or O spreads about 0.3.
 constexpr double kMaxStrokeSpread = 0.12;
+// A blob larger than a letter but no more than this many capital heights on either side is a
+// letter with the stub of a short bond; the letter is looked for in windows of this size.
+constexpr double kMaxLetterWithStub = 2.5;
+constexpr double kWindowWidth = 0.9;
+constexpr double kWindowHeight = 1.05;
 // A segment must be larger than a letter in some direction to hold one and a bond.
 constexpr double kMinSegmentExtent = 1.4;
 
@@ -52,7 +57,8 @@ Box merged(const Box &a, const Box &b) {
 
 class RunMeter {
  public:
-  RunMeter(const Segment &s, int length) : _s(s), _w(s.getWidth()), _h(s.getHeight()), _len(length) {
+  RunMeter(const Segment &s, int length)
+      : _s(s), _w(s.getWidth()), _h(s.getHeight()), _len(length) {
     for (int k = 0; k < kDirections; k++) {
       const double a = kPi * k / kDirections;
       _dx[k] = std::cos(a);
@@ -133,6 +139,50 @@ bool isStroke(const Segment &s, int capHeight) {
   return std::sqrt(std::max(0.0, minor)) < kMaxStrokeSpread * capHeight;
 }
 
+// The part of a blob too large for a letter that holds the letter: a bond shorter than the line
+// runs (the inner line of a double bond, a bond between two close labels) stays joined to it. Of
+// the windows of a letter's size over the blob, the one with the most ink off the lines, cut to
+// that ink.
+Box inkiestWindow(const Box &blob, const std::vector<unsigned char> &kind, int w, int capHeight) {
+  auto offLine = [&](int x, int y) {
+    return kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] == 3 ? 1 : 0;
+  };
+  const int bw = blob.width(), bh = blob.height();
+  const int ww = std::min(bw, std::max(1, static_cast<int>(kWindowWidth * capHeight)));
+  const int wh = std::min(bh, std::max(1, static_cast<int>(kWindowHeight * capHeight)));
+  // Sums of the ink above and left of each corner.
+  std::vector<int> sums(static_cast<size_t>(bw + 1) * (bh + 1), 0);
+  auto at = [&](int x, int y) -> int & {
+    return sums[static_cast<size_t>(x) + static_cast<size_t>(y) * (bw + 1)];
+  };
+  for (int y = 0; y < bh; y++)
+    for (int x = 0; x < bw; x++)
+      at(x + 1, y + 1) =
+          offLine(blob.left + x, blob.top + y) + at(x, y + 1) + at(x + 1, y) - at(x, y);
+  int best = -1, bestX = 0, bestY = 0;
+  for (int y = 0; y + wh <= bh; y++)
+    for (int x = 0; x + ww <= bw; x++) {
+      const int ink = at(x + ww, y + wh) - at(x, y + wh) - at(x + ww, y) + at(x, y);
+      if (ink > best) {
+        best = ink;
+        bestX = x;
+        bestY = y;
+      }
+    }
+  Box window{blob.left + bestX + ww - 1, blob.top + bestY + wh - 1, blob.left + bestX,
+             blob.top + bestY, best};
+  for (int y = blob.top + bestY; y < blob.top + bestY + wh; y++)
+    for (int x = blob.left + bestX; x < blob.left + bestX + ww; x++)
+      if (offLine(x, y) != 0) {
+        window.left = std::min(window.left, x);
+        window.right = std::max(window.right, x);
+        window.top = std::min(window.top, y);
+        window.bottom = std::max(window.bottom, y);
+      }
+  if (window.left > window.right) window = {blob.left, blob.top, blob.left, blob.top, 0};
+  return window;
+}
+
 // The boxes of the blobs of ink off the lines, fragments of one letter joined.
 std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
   const int w = s.getWidth(), h = s.getHeight();
@@ -142,10 +192,10 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
   std::vector<unsigned char> kind(static_cast<size_t>(w) * h, 0);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++)
-      if (meter.ink(x, y)) kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] =
-                               meter.onLine(x, y) ? 1 : 2;
+      if (meter.ink(x, y))
+        kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] = meter.onLine(x, y) ? 1 : 2;
 
-  std::vector<Box> fragments;
+  std::vector<Box> fragments, wide;
   std::vector<int> stack;
   for (int start = 0; start < w * h; start++) {
     if (kind[static_cast<size_t>(start)] != 2) continue;
@@ -173,6 +223,10 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
     if (b.height() >= kMinFragmentHeight * capHeight &&
         b.height() <= kMaxLetterHeight * capHeight && b.width() <= kMaxLetterWidth * capHeight)
       fragments.push_back(b);
+    else if (b.height() >= kMinLetterHeight * capHeight &&
+             b.width() >= kMinLetterWidth * capHeight &&
+             std::max(b.width(), b.height()) <= kMaxLetterWithStub * capHeight)
+      wide.push_back(b);
   }
 
   // Join the pair that gives the narrowest letter, again and again.
@@ -200,6 +254,8 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
         merged(fragments[static_cast<size_t>(bestA)], fragments[static_cast<size_t>(bestB)]);
     fragments.erase(fragments.begin() + bestB);
   }
+
+  for (const Box &b : wide) fragments.push_back(inkiestWindow(b, kind, w, capHeight));
 
   std::vector<Box> letters;
   for (const Box &b : fragments)
@@ -253,8 +309,7 @@ int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHei
       delete g;
     }
   }
-  if (carved > 0)
-    std::stable_sort(symbols.begin(), symbols.end(), Separator::_segmentsComparator);
+  if (carved > 0) std::stable_sort(symbols.begin(), symbols.end(), Separator::_segmentsComparator);
   return carved;
 }
 

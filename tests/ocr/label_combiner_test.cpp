@@ -258,6 +258,47 @@ TEST_F(LabelCombinerTest, GraphicsPiecesJoinWhereLabelCharactersStand) {
   }
 }
 
+TEST_F(LabelCombinerTest, BoldSignsJoinAsChargesOnlyWithTheLabelRepairs) {
+  // A plus wider than high with a bar thicker than its stem, and a minus three times as wide as
+  // high: the symbol proportions and the configurations' sign tests take neither.
+  const std::vector<std::string> boldPlus = {"....#.....", "....#.....", "....##....",
+                                             "..#######.", "##########", "...####...",
+                                             "....##....", "....##...."};
+  const std::vector<std::string> shortMinus = {"######", "######"};
+  struct Case {
+    const char *name;
+    const std::vector<std::string> &picture;
+    int x, y;
+    bool repairs, joins;
+  };
+  // Beside an H at (100, 100), 15x19, right edge 115.
+  const Case cases[] = {
+      {"bold plus", boldPlus, 117, 100, true, true},
+      {"bold plus, configurations", boldPlus, 117, 100, false, false},
+      {"short minus", shortMinus, 117, 100, true, true},
+      {"short minus, configurations", shortMinus, 117, 100, false, false},
+      // Charges are raised after their atom.
+      {"plus level with the bottom", boldPlus, 117, 111, true, false},
+      {"minus before the letter", shortMinus, 92, 100, true, false},
+  };
+  for (const Case &c : cases) {
+    _symbols.deleteAll();
+    _graphics.deleteAll();
+    getSettings().set<int>(keys::kLabelRepairs, c.repairs ? 1 : 0);
+    glyph(_symbols.list(), 'H', 100, 100);
+    art(_graphics.list(), c.picture, c.x, c.y);
+    const std::deque<Label> labels = combine();
+    EXPECT_EQ(_symbols.list().size(), c.joins ? 2u : 1u) << c.name;
+    EXPECT_EQ(_graphics.list().size(), c.joins ? 0u : 1u) << c.name;
+    if (!c.joins) continue;
+    ASSERT_EQ(labels.size(), 1u) << c.name;
+    // The sign comes last in reading order but ends above the H's bottom: the box still holds
+    // the H.
+    const int right = c.x + static_cast<int>(c.picture[0].size());
+    expectRect(labels[0].rect, Rectangle(100, 100, right - 100, 19), c.name);
+  }
+}
+
 TEST_F(LabelCombinerTest, SubscriptPieceOfSymbolProportionsJoins) {
   glyph(_symbols.list(), 'H', 100, 100);
   // Its middle on the H's bottom edge.

@@ -167,6 +167,7 @@ class LabelLogicTest : public SessionTest {
 
   Font _font{0};
   LabelDrawer _drawer;
+  ScopedSegments _signs;
 };
 
 }  // namespace
@@ -228,6 +229,31 @@ TEST_F(LabelLogicTest, OneLineLabelsReadIntoAtoms) {
     SCOPED_TRACE(c.drawing);
     expectAtoms(read(_drawer.oneLine(c.drawing)), c.atoms);
   }
+}
+
+TEST_F(LabelLogicTest, BoldSignsAreChargesWithTheLabelRepairs) {
+  // A plus wider than high with a thick bar, and a minus of three widths to one height, raised
+  // after an N and an O.
+  const std::vector<std::string> boldPlus = {"....#.....", "....#.....", "....##....",
+                                             "..#######.", "##########", "...####...",
+                                             "....##....", "....##...."};
+  const std::vector<std::string> shortMinus = {"######", "######"};
+  auto charged = [this](char letter, const std::vector<std::string> &sign) {
+    Label label = _drawer.oneLine(std::string(1, letter));
+    Segment *s = new Segment;
+    _signs.list().push_back(s);
+    test::makeSegment(*s, sign, label.rect.x + label.rect.width + kGap, kBaseline - kCapHeight);
+    label.symbols.push_back(s);
+    label.rect.width = s->getX() + s->getWidth() - label.rect.x;
+    return label;
+  };
+  getSettings().set<int>(keys::kLabelRepairs, 1);
+  expectAtoms(read(charged('N', boldPlus)), {atom('N', 0, 1)});
+  expectAtoms(read(charged('O', shortMinus)), {atom('O', 0, -1)});
+  // Without the repairs the configurations' tests take them for no sign: the charge is lost.
+  getSettings().set<int>(keys::kLabelRepairs, 0);
+  expectAtoms(read(charged('N', boldPlus)), {atom('N')});
+  expectAtoms(read(charged('O', shortMinus)), {atom('O')});
 }
 
 TEST_F(LabelLogicTest, SecondLineIsReadAgainstItsOwnBaseline) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/recognition_settings.h"
 #include "core/session_manager.h"
+#include "core/settings_keys.h"
 #include "molecule/molecule.h"
 #include "molecule/reading_overlay.h"
 #include "recognition/chemical_structure_recognizer.h"
@@ -42,6 +44,10 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
     ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
     expectAtomsAt(molecule, corners);
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
+    // The winner's settings stay in the session: the window that gathers the drawing (40
+    // pixels of the page in configuration 0) follows the resampling, and labels are repaired.
+    EXPECT_EQ(getSettings()[keys::kSuperSegWndSize].intValue, static_cast<int>(40 * scale));
+    EXPECT_EQ(getSettings()[keys::kLabelRepairs].intValue, 1);
   }
 }
 

@@ -85,6 +85,25 @@ TEST(LabelCarverTest, LetterTouchingBondsIsCutOutWithItsBox) {
   EXPECT_GE(g->getX() + g->getWidth(), 229);
 }
 
+TEST(LabelCarverTest, LetterJoinedToAShortBondIsFoundInsideTheBlob) {
+  Image page = blankPage();
+  letterN(page, 150, 80);
+  // A bond shorter than the line runs (between two close labels) ends in the right stem: N and
+  // stub together are too wide for a letter.
+  line(page, 169, 95, 194, 95);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.carved, 1);
+  const Segment *n = c.symbols.list().front();
+  // The letter's box, with at most a few pixels of the stub.
+  EXPECT_NEAR(n->getX(), 150 - kStroke / 2, 2);
+  EXPECT_NEAR(n->getY(), 80 - kStroke / 2, 2);
+  EXPECT_NEAR(n->getHeight(), kCap + kStroke - 1, 3);
+  EXPECT_LE(n->getWidth(), kCap * 9 / 10 + 1);
+  EXPECT_GE(n->getWidth(), kCap * 7 / 10);
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+}
+
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
   struct Case {
     const char *name;

@@ -1,0 +1,67 @@
+#include "ocr/stacked_labels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "ocr/label_logic.h"
+
+namespace varlo {
+
+namespace {
+
+// An atom of the line other than hydrogen whose letter was read.
+bool holdsHeavyAtom(const std::vector<Atom> &atoms) {
+  for (const Atom &a : atoms)
+    if (a.labelFirst != 'H' && a.labelFirst >= 'A' && a.labelFirst <= 'Z') return true;
+  return false;
+}
+
+}  // namespace
+
+Label StackedLabels::line(const Label &label, int first) {
+  Label part;
+  const size_t begin = first == 0 ? 0 : static_cast<size_t>(label.secondLineBegin);
+  const size_t end = first == 0 ? static_cast<size_t>(label.secondLineBegin) : label.symbols.size();
+  part.symbols.assign(label.symbols.begin() + static_cast<std::ptrdiff_t>(begin),
+                      label.symbols.begin() + static_cast<std::ptrdiff_t>(end));
+  part.baseline = first == 0 ? label.baseline : label.secondBaseline;
+  if (part.symbols.empty()) return part;
+  int left = part.symbols[0]->getX(), top = part.symbols[0]->getY();
+  int right = left + part.symbols[0]->getWidth(), bottom = top + part.symbols[0]->getHeight();
+  for (const Segment *s : part.symbols) {
+    left = std::min(left, s->getX());
+    top = std::min(top, s->getY());
+    right = std::max(right, s->getX() + s->getWidth());
+    bottom = std::max(bottom, s->getY() + s->getHeight());
+  }
+  part.rect = Rectangle(left, top, right - left, bottom - top);
+  return part;
+}
+
+int StackedLabels::part(std::deque<Label> &labels, LabelLogic &logic) {
+  std::deque<Label> result;
+  int parted = 0;
+  for (Label &label : labels) {
+    const int n = static_cast<int>(label.symbols.size());
+    if (label.secondLineBegin <= 0 || label.secondLineBegin >= n) {
+      result.push_back(std::move(label));
+      continue;
+    }
+    Label upper = line(label, 0), lower = line(label, 1);
+    logic.recognizeLabel(upper);
+    logic.recognizeLabel(lower);
+    if (holdsHeavyAtom(upper.satom.atoms) && holdsHeavyAtom(lower.satom.atoms)) {
+      result.push_back(std::move(upper));
+      result.push_back(std::move(lower));
+      parted++;
+    } else {
+      result.push_back(std::move(label));
+    }
+  }
+  labels.swap(result);
+  return parted;
+}
+
+}  // namespace varlo
