@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -340,6 +341,7 @@ int varloRecognizeBest(void) {
                                [](const Molecule &m) { return assessReading(m).score; });
     search.setGoal(kPlausibleEnough);
     search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    search.setThreads(record.searchThreads);
     if (!search.run(record.image, record.molecule)) {
       // The last variant's own text, without a second kind word in front of it.
       const std::string prefix = "NoResultException: ";
@@ -358,6 +360,18 @@ int varloSetTimeBudget(double seconds) {
     if (!(seconds >= 0) || !std::isfinite(seconds))
       throw LogicException("Invalid time budget %g", seconds);
     getSettings().set<double>(keys::kBestTimeBudget, seconds);
+  });
+}
+
+int varloSetSearchThreads(int threads) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    if (threads < 0) throw LogicException("Invalid number of search threads %d", threads);
+    if (threads == 0) {
+      const unsigned cores = std::thread::hardware_concurrency();
+      threads = cores == 0 ? 1 : static_cast<int>(std::min(cores, 1024u));
+    }
+    record.searchThreads = threads;
   });
 }
 
@@ -459,6 +473,7 @@ int varloRecognizeAll(void) {
     PageReader reader(getRecognizer(), [](const Molecule &m) { return assessReading(m).score; });
     reader.setGoal(kPlausibleEnough);
     reader.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    reader.setThreads(record.searchThreads);
     // Built aside and committed at the end: a failure leaves no half list behind.
     std::vector<PageStructure> found;
     reader.read(record.image, [&](const Rectangle &box, Molecule &molecule,

@@ -69,6 +69,7 @@ int PageReader::read(const Image &page, const Sink &sink) {
     ConfigurationSearch search(_recognizer, _scorer);
     search.setGoal(_goal);
     search.setTimeBudget(_budget);
+    search.setThreads(_threads);
     Molecule molecule;
     log.print(false, "Structure region %d at (%d, %d, %d x %d)", i + 1, box.x, box.y, box.width,
               box.height);

@@ -26,6 +26,7 @@ class PageReader {
   // As for ConfigurationSearch; the budget is for each structure.
   void setGoal(double goal) { _goal = goal; }
   void setTimeBudget(double seconds) { _budget = seconds; }
+  void setThreads(int threads) { _threads = threads; }
 
   // Returns the number of structure regions the layout found; those that no variant read, or
   // read as nothing, are logged and not passed to the sink. The session's settings are the
@@ -37,6 +38,7 @@ class PageReader {
   ConfigurationSearch::Scorer _scorer;
   double _goal = 0;
   double _budget = 0;
+  int _threads = 1;
 };
 
 }  // namespace varlo
