@@ -64,12 +64,17 @@ class RunMeter {
     return x >= 0 && y >= 0 && x < _w && y < _h && _s[x + y * _w] == kInk;
   }
 
-  // True when a straight run of at least the length passes through (x, y).
-  bool onLine(int x, int y) const {
-    for (int k = 0; k < kDirections; k++) {
+  // True when a straight run of at least the length passes through (x, y). The direction of
+  // the last run found is tried first: neighbouring pixels of a bond lie on the same run, and
+  // the answer does not depend on the order the directions are tried in.
+  bool onLine(int x, int y) {
+    for (int i = 0; i < kDirections; i++) {
+      const int k = (_lastDirection + i) % kDirections;
       const int ahead = walk(x, y, k, 1, _len);
-      if (ahead + 1 >= _len) return true;
-      if (ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len) return true;
+      if (ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len) {
+        _lastDirection = k;
+        return true;
+      }
     }
     return false;
   }
@@ -88,8 +93,8 @@ class RunMeter {
       for (double d : {0.0, -1.0, 1.0}) {
         const double o = offset + d;
         if (std::fabs(o) > maxDrift) continue;
-        const int qx = static_cast<int>(std::lround(x + s * dx + o * px));
-        const int qy = static_cast<int>(std::lround(y + s * dy + o * py));
+        const int qx = rounded(x + s * dx + o * px);
+        const int qy = rounded(y + s * dy + o * py);
         if (ink(qx, qy)) {
           offset = o;
           found = true;
@@ -106,9 +111,22 @@ class RunMeter {
     return steps;
   }
 
+  // std::lround, without its call: halves away from zero. The fraction left by truncation is
+  // exact, so the result is the same for every value inside the segment's range.
+  static int rounded(double v) {
+    int i = static_cast<int>(v);
+    const double fraction = v - i;
+    if (fraction >= 0.5)
+      i++;
+    else if (fraction <= -0.5)
+      i--;
+    return i;
+  }
+
   const Segment &_s;
   int _w, _h, _len;
   double _dx[kDirections], _dy[kDirections];
+  int _lastDirection = 0;
 };
 
 // True when the ink of `s` lies in a narrow band along one direction: the spread across its main
