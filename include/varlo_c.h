@@ -9,8 +9,9 @@
  *   Every function below works on the calling thread's current session, selected with
  *   varloSetSessionId. Different threads may work on different sessions at the same time; a
  *   session must be used by one thread at a time, and must not be released while another
- *   thread still has it selected. The library starts no threads of its own; the log printer
- *   is called on the thread that made the call.
+ *   thread still has it selected. The library starts no threads of its own unless a session
+ *   asks for them with varloSetSearchThreads; the log printer is called on the thread that
+ *   made the call.
  *
  * Results
  *   Functions returning int return 1 on success and 0 on failure. After a failure,
@@ -153,6 +154,20 @@ VARLO_API int varloRecognizeBest(void);
 /* Sets the seconds varloRecognizeBest may spend on one page (default 20). Refuses a negative
  * or non-finite number. */
 VARLO_API int varloSetTimeBudget(double seconds);
+
+/* Sets how many threads varloRecognizeBest and varloRecognizeAll of the current session run
+ * their ways of reading on, the calling thread included: 1 (the default) runs them one after the
+ * other on the calling thread; 0 asks for as many as the machine has cores. With more than one,
+ * the first way still runs alone, and if it is not plausible enough the others run at once, each
+ * thread with its own copy of the session's settings. The reading, its diagnostics, the log
+ * lines (printed on the calling thread, in the same order) and the settings left in the session
+ * are those of one thread; only the time differs, and ways that one thread would not have
+ * reached may cost processor time in vain. The default is 1 because hosts that read many pages
+ * at once already give each thread its own session, and more threads per session would only
+ * make them compete for the cores; a host reading one page at a time gains most from 0.
+ * Refuses a negative number. The setting belongs to the session and survives
+ * varloSetConfigNumber. */
+VARLO_API int varloSetSearchThreads(int threads);
 
 /* Stores through `confidence` a number from 0 to 1 for the current result, after
  * varloRecognize as after varloRecognizeBest: the chance, measured on drawings like the

@@ -83,16 +83,23 @@ class Session:
     on one page. Molfiles expand group labels into their atoms (a superatom S-group keeps the
     label as drawn), so that every reader accepts them; as_drawn=True writes each label as one
     atom with its text instead. groups: the path of a dictionary file of more groups, one
-    "LABEL SMILES-with-*" a line (the format of varloLoadGroupDictionary). Every page is read on a fresh library session, so that no reading depends on
+    "LABEL SMILES-with-*" a line (the format of varloLoadGroupDictionary). search_threads:
+    how many threads the search runs its ways of reading on (0: the machine's cores; None: the
+    library's default, 1, right for hosts that already read pages on several threads); the
+    reading is the same with any number. Every page is read on a fresh library session, so that no reading depends on
     the pages read before it; the last one is kept for save_overlay. A Session may be used from
     any thread, by one thread at a time (calls from several threads take turns).
     """
 
-    def __init__(self, config=None, time_budget=None, as_drawn=False, groups=None):
+    def __init__(self, config=None, time_budget=None, as_drawn=False, groups=None,
+                 search_threads=None):
         if config is not None and not 0 <= config < configs_count():
             raise ValueError('no such configuration: %r' % (config,))
+        if search_threads is not None and search_threads < 0:
+            raise ValueError('search_threads must be 0 or more: %r' % (search_threads,))
         self._config = config
         self._time_budget = time_budget
+        self._search_threads = search_threads
         self._as_drawn = bool(as_drawn)
         self._groups = None if groups is None else os.fsencode(groups)
         self._id = None
@@ -155,6 +162,8 @@ class Session:
         _call(_c.varloDisableLog)
         if self._time_budget is not None:
             _call(_c.varloSetTimeBudget, float(self._time_budget))
+        if self._search_threads is not None:
+            _call(_c.varloSetSearchThreads, int(self._search_threads))
         _call(_c.varloSetGroupExpansion, 0 if self._as_drawn else 1)
         if self._groups is not None:
             _call(_c.varloLoadGroupDictionary, self._groups)

@@ -42,6 +42,7 @@ SIGNATURES = (
     ('varloFreeMolBuffer', [_pointer], None),
     ('varloRecognizeBest', [], _int),
     ('varloSetTimeBudget', [_double], _int),
+    ('varloSetSearchThreads', [_int], _int),
     ('varloGetConfidence', [ctypes.POINTER(_double)], _int),
     ('varloGetDiagnostics', [ctypes.POINTER(_pointer), ctypes.POINTER(_int)], _int),
     ('varloSetGroupExpansion', [_int], _int),

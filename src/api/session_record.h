@@ -51,6 +51,8 @@ struct SessionRecord {
   // choice again, not from the last page's winner, unless the host has chosen anew since.
   RecognitionSettings::Snapshot choicesBeforeBest;
   RecognitionSettings::Snapshot choicesAfterBest;
+  // Threads the search for the best reading runs its variants on, the caller's included.
+  int searchThreads = 1;
 };
 
 }  // namespace varlo

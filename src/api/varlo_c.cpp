@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -344,6 +345,7 @@ int varloRecognizeBest(void) {
     search.setGoal(kPlausibleEnough);
     search.setConfirmationPasses(kConfirmationPasses);
     search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    search.setThreads(record.searchThreads);
     if (!search.run(record.image, record.molecule)) {
       // The last variant's own text, without a second kind word in front of it.
       const std::string prefix = "NoResultException: ";
@@ -362,6 +364,18 @@ int varloSetTimeBudget(double seconds) {
     if (!(seconds >= 0) || !std::isfinite(seconds))
       throw LogicException("Invalid time budget %g", seconds);
     getSettings().set<double>(keys::kBestTimeBudget, seconds);
+  });
+}
+
+int varloSetSearchThreads(int threads) {
+  return guardedCall([&] {
+    SessionRecord &record = currentRecord();
+    if (threads < 0) throw LogicException("Invalid number of search threads %d", threads);
+    if (threads == 0) {
+      const unsigned cores = std::thread::hardware_concurrency();
+      threads = cores == 0 ? 1 : static_cast<int>(std::min(cores, 1024u));
+    }
+    record.searchThreads = threads;
   });
 }
 
@@ -464,6 +478,7 @@ int varloRecognizeAll(void) {
     reader.setGoal(kPlausibleEnough);
     reader.setConfirmationPasses(kConfirmationPasses);
     reader.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
+    reader.setThreads(record.searchThreads);
     // Built aside and committed at the end: a failure leaves no half list behind.
     std::vector<PageStructure> found;
     reader.read(record.image, [&](const Rectangle &box, Molecule &molecule,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "io/output.h"
 
@@ -37,6 +38,13 @@ void Log::print(bool popMark, const char *format, ...) {
     out.printf(" (%lf)", _toSeconds(now - mark));
   }
   out.writeCR();
+  if (_capture != nullptr)
+    _capture->push_back(std::move(line));
+  else if (_printer != nullptr)
+    _printer(line.c_str());
+}
+
+void Log::printLine(const std::string &line) {
   if (_printer != nullptr) _printer(line.c_str());
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "core/exception.h"
 
@@ -24,6 +26,13 @@ class Log {
   void mark();
   void print(bool popMark, const char *format, ...) VARLO_PRINTF(3, 4);
 
+  // While `lines` is set, finished lines are appended to it instead of printed: a worker thread
+  // of the search keeps its lines until the host's thread prints them in list order.
+  void setCapture(std::vector<std::string> *lines) { _capture = lines; }
+  // Hands a finished line (one that was captured) to the printer.
+  void printLine(const std::string &line);
+  bool printing() const { return _printer != nullptr; }
+
  private:
   // Microseconds of a monotonic clock: a step of the wall clock never shows as a negative or
   // huge duration.
@@ -32,6 +41,7 @@ class Log {
 
   std::deque<uint64_t> _marks;
   Printer _printer;
+  std::vector<std::string> *_capture = nullptr;
   uint64_t _startTime;
 };
 

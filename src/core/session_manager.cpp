@@ -113,6 +113,8 @@ void SessionManager::releaseSID(uint64_t id) {
 
 VarloSession *SessionManager::currentSession() { return _gSession.get(); }
 
+void SessionManager::setThreadSession(VarloSession *session) { _gSession.set(session); }
+
 RecognitionSettings &getSettings() {
   VarloSession *session = SessionManager::getInstance().currentSession();
   if (session == nullptr) throw LogicException("Using getSettings() without started session");

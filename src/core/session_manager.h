@@ -48,6 +48,10 @@ class SessionManager {
 
   // The calling thread's current session, or null.
   VarloSession *currentSession();
+  // Makes `session`, which the caller owns and registers nowhere, the calling thread's current
+  // session (null: none). The search's worker threads read with sessions of their own this way;
+  // the thread's identifier is left alone.
+  void setThreadSession(VarloSession *session);
 
  private:
   SessionManager();

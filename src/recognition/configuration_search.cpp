@@ -1,10 +1,17 @@
 #include "recognition/configuration_search.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/exception.h"
@@ -57,6 +64,298 @@ RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
   v.level = level;
   return v;
 }
+
+// What one variant's pass left behind, until the caller's thread takes it.
+struct PassResult {
+  VariantOutcome outcome;
+  Molecule molecule;
+  // The session's settings after the pass: the winner's stay in the session.
+  RecognitionSettings::Snapshot settings;
+  // The pass's log lines, kept for the caller's thread to print when the host's log prints.
+  std::vector<std::string> lines;
+  // A failure other than the library's own, raised again on the caller's thread.
+  std::exception_ptr fault;
+  // A variant for grey pages on a page of two levels: not run, and no pass.
+  bool skipped = false;
+};
+
+// What every pass of one search shares; read only while passes run.
+struct PassPlan {
+  const std::vector<RecognitionVariant> &variants;
+  const ConfigurationSearch::Scorer &scorer;
+  const Image &page;
+  const RecognitionSettings::Snapshot &base;
+  double goal;
+  int confirmationPasses;
+  double budget;
+  bool lineRepairs;
+};
+
+// The page, cleaned for grey scans or not, resampled by the variants' factors; each made once
+// and shared by the threads.
+class ScaledPages {
+ public:
+  explicit ScaledPages(const Image &page) : _page(page) {}
+
+  // Whether the page has grey levels for ScanCleaner to work on; the cleaned page is made then.
+  bool cleanable() {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _cleanable();
+  }
+
+  const Image &get(bool cleaned, double scale) {
+    std::lock_guard<std::mutex> guard(_lock);
+    const Image &source = cleaned && _cleanable() ? _cleaned : _page;
+    if (scale == 1.0) return source;
+    const std::pair<bool, double> key(cleaned, scale);
+    auto it = _pages.find(key);
+    if (it != _pages.end()) return it->second;
+    // Made aside, so that a failed resampling leaves no empty page for the next variant.
+    Image resampled;
+    ImageUtils::resample(source, scale, resampled);
+    return _pages.emplace(key, std::move(resampled)).first->second;
+  }
+
+ private:
+  // With the lock held. Cleaning comes before any resampling, which would smear a one-pixel
+  // speck into a blob the median no longer takes out.
+  bool _cleanable() {
+    if (_cleanState < 0) {
+      _cleanState = 0;
+      if (_page.isInit()) {
+        _cleaned.copy(_page);
+        ScanCleaner cleaner(_cleaned);
+        cleaner.apply();
+        _cleanState = cleaner.applies() ? 1 : 0;
+      }
+    }
+    return _cleanState == 1;
+  }
+
+  const Image &_page;
+  std::mutex _lock;
+  // -1 until a variant asks, then whether the page has grey levels.
+  int _cleanState = -1;
+  Image _cleaned;
+  std::map<std::pair<bool, double>, Image> _pages;
+};
+
+// One pass of variant `v` with the calling thread's session, whose recognizer and settings are
+// given.
+void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pages,
+             ChemicalStructureRecognizer &recognizer, RecognitionSettings &settings,
+             PassResult &result) {
+  const auto passStart = std::chrono::steady_clock::now();
+  VariantOutcome &outcome = result.outcome;
+  outcome.name = v.name();
+  try {
+    settings.restore(plan.base);
+    if (v.config >= 0) settings.initConfig(v.config);
+    if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
+    if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
+    if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
+    if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
+    settings.set<int>(keys::kLabelRepairs, 1);
+    // The window that gathers the drawing is a distance on the page: resampled, a label set
+    // apart from its bond by a gap would fall outside it and be lost with its atom.
+    if (v.scale != 1.0)
+      settings.set<int>(
+          keys::kSuperSegWndSize,
+          static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue * v.scale)));
+    const Image &image = pages.get(v.cleanScan, v.scale);
+    recognizer.setLabelCarving(v.carveLabels);
+    recognizer.setCrossingBridging(plan.lineRepairs);
+    recognizer.setGraphRepairs(plan.lineRepairs);
+    recognizer.image2mol(image, result.molecule);
+    if (&image != &plan.page) {
+      // The reading's positions are on the resampled page; the host's page is the original.
+      PagePlacement placement = result.molecule.getPlacement();
+      placement.factorX = static_cast<double>(plan.page.getWidth()) / image.getWidth();
+      placement.factorY = static_cast<double>(plan.page.getHeight()) / image.getHeight();
+      result.molecule.setPlacement(placement);
+    }
+    outcome.recognised = true;
+    outcome.score = plan.scorer(result.molecule);
+  } catch (const Exception &e) {
+    outcome.error = e.what();
+  }
+  outcome.seconds = secondsSince(passStart);
+  result.settings = settings.snapshot();
+}
+
+// Hands the variants out in list order to the caller's thread and to worker threads, each with
+// a session of its own, and keeps their results until the caller takes them in list order. No
+// variant starts after one before it reached the goal, nor when it would end after the time
+// budget, judged by the slowest pass finished so far, as a run on one thread judges.
+class PassBoard {
+ public:
+  PassBoard(const PassPlan &plan, ChemicalStructureRecognizer &hostRecognizer, int threads)
+      : _plan(plan),
+        _hostRecognizer(hostRecognizer),
+        _threads(threads),
+        _pages(plan.page),
+        _start(std::chrono::steady_clock::now()),
+        _results(plan.variants.size()),
+        _done(plan.variants.size(), 0),
+        _limit(plan.variants.size()),
+        _capture(getLog().printing()),
+        _hostLog(getLog()) {}
+  ~PassBoard() { stop(); }
+  PassBoard(const PassBoard &) = delete;
+  PassBoard &operator=(const PassBoard &) = delete;
+
+  // Starts the worker threads; as many as the system gives, none with one thread.
+  void startWorkers() {
+    // The workers' logs start as copies of the host's, made here while no pass runs on it.
+    _logPrototype = getLog();
+    _logPrototype.setPrinter(nullptr);
+    const size_t wanted = std::min(static_cast<size_t>(_threads - 1), _plan.variants.size());
+    try {
+      for (size_t i = 0; i < wanted; i++) _workers.emplace_back(&PassBoard::_work, this);
+    } catch (const std::system_error &) {
+      // Fewer threads share the work; the caller's thread runs whatever is left.
+    }
+  }
+
+  // Variant `i`'s result, run on the caller's thread when no worker has started it; null when
+  // the time budget kept it from starting.
+  PassResult *take(size_t i) {
+    std::unique_lock<std::mutex> lock(_lock);
+    while (!_done[i]) {
+      if (_budgetEnd <= i) return nullptr;
+      size_t claimed = 0;
+      if (_claim(claimed)) {
+        lock.unlock();
+        _hostPass(claimed);
+        lock.lock();
+        _finish(claimed);
+      } else if (!_done[i] && _budgetEnd > i) {
+        // Claiming may just have passed over it (a variant for grey pages on a page of two
+        // levels): nothing is left to wait for then.
+        _changed.wait(lock);
+      }
+    }
+    return &_results[i];
+  }
+
+  // Frees what variant `i` left once the caller has taken from it what it keeps.
+  void release(size_t i) {
+    std::lock_guard<std::mutex> guard(_lock);
+    _results[i] = PassResult();
+  }
+
+  // No further variant starts; returns once the workers have ended.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> guard(_lock);
+      _limit = std::min(_limit, _next);
+    }
+    for (std::thread &worker : _workers) worker.join();
+    _workers.clear();
+  }
+
+ private:
+  // With the lock held: the next variant to run, unless none may start.
+  bool _claim(size_t &index) {
+    // Variants for grey pages are passed over on a page of two levels, recorded unrecognised
+    // so that the outcomes stay in step with the variants.
+    while (_next < _limit && _plan.variants[_next].cleanScan && !_pages.cleanable()) {
+      PassResult &result = _results[_next];
+      result.skipped = true;
+      result.outcome.name = _plan.variants[_next].name();
+      result.outcome.error = "skipped: the page has no grey levels";
+      _done[_next++] = 1;
+      _changed.notify_all();
+    }
+    if (_next >= _limit) return false;
+    // A variant that would end after the budget is not started; the first pass always runs.
+    if (_passes > 0 && secondsSince(_start) + _slowestPass > _plan.budget) {
+      _budgetEnd = _next;
+      _limit = _next;
+      _changed.notify_all();
+      return false;
+    }
+    index = _next++;
+    _passes++;
+    return true;
+  }
+
+  // With the lock held: variant `index` has finished.
+  void _finish(size_t index) {
+    const PassResult &result = _results[index];
+    _done[index] = 1;
+    _slowestPass = std::max(_slowestPass, result.outcome.seconds);
+    if (result.fault)
+      _limit = std::min(_limit, index + 1);
+    else if (result.outcome.recognised && result.outcome.score <= _plan.goal)
+      _limit = std::min(_limit, index + 1 + static_cast<size_t>(_plan.confirmationPasses));
+    _changed.notify_all();
+  }
+
+  void _hostPass(size_t index) {
+    PassResult &result = _results[index];
+    _hostLog.setCapture(_capture ? &result.lines : nullptr);
+    try {
+      runPass(_plan, _plan.variants[index], _pages, _hostRecognizer, getSettings(), result);
+    } catch (...) {
+      result.fault = std::current_exception();
+    }
+    _hostLog.setCapture(nullptr);
+  }
+
+  void _work() {
+    try {
+      VarloSession session;
+      session.log = _logPrototype;
+      SessionManager &manager = SessionManager::getInstance();
+      manager.setThreadSession(&session);
+      struct Unbind {
+        SessionManager &manager;
+        ~Unbind() { manager.setThreadSession(nullptr); }
+      } unbind{manager};
+      std::unique_lock<std::mutex> lock(_lock);
+      size_t index = 0;
+      while (_claim(index)) {
+        lock.unlock();
+        PassResult &result = _results[index];
+        session.log.setCapture(_capture ? &result.lines : nullptr);
+        try {
+          runPass(_plan, _plan.variants[index], _pages, *session.recognizer, session.settings,
+                  result);
+        } catch (...) {
+          result.fault = std::current_exception();
+        }
+        lock.lock();
+        _finish(index);
+      }
+    } catch (...) {
+      // A worker that cannot set up leaves its share to the others and to the caller's thread.
+    }
+  }
+
+  const PassPlan &_plan;
+  ChemicalStructureRecognizer &_hostRecognizer;
+  const int _threads;
+  ScaledPages _pages;
+  const std::chrono::steady_clock::time_point _start;
+  std::mutex _lock;
+  std::condition_variable _changed;
+  std::vector<PassResult> _results;
+  // Per variant, whether its result is in `_results`.
+  std::vector<char> _done;
+  // The first variant that no thread has started, and the passes started.
+  size_t _next = 0;
+  size_t _passes = 0;
+  // No variant from this one on starts.
+  size_t _limit;
+  // The first variant that the time budget kept from starting.
+  size_t _budgetEnd = SIZE_MAX;
+  double _slowestPass = 0;
+  const bool _capture;
+  Log &_hostLog;
+  Log _logPrototype;
+  std::vector<std::thread> _workers;
+};
 
 }  // namespace
 
@@ -132,96 +431,31 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     }
   } optionsRestorer{_recognizer, _recognizer.labelCarving(), _recognizer.crossingBridging(),
                     _recognizer.graphRepairs()};
-  const auto start = std::chrono::steady_clock::now();
   const RecognitionSettings::Snapshot base = settings.snapshot();
-  RecognitionSettings::Snapshot winnerSettings = base;
   _outcomes.clear();
   _winner = -1;
   _lastError.clear();
 
-  Molecule best, candidate;
-  // The pages the variants read, by whether the page was cleaned and by scale.
-  std::map<std::pair<bool, double>, Image> resampled;
-  Image cleanedPage;
-  int cleanable = -1;  // unknown until a variant asks
-  double slowestPass = 0;
+  // Debug pictures are saved under fixed names, which threads would overwrite at once.
+  const int threads = debugSession() ? 1 : _threads;
+  const PassPlan plan{_variants,           _scorer, page,        base, _goal,
+                      _confirmationPasses, _budget, _lineRepairs};
+  PassBoard board(plan, _recognizer, threads);
+  Molecule best;
+  RecognitionSettings::Snapshot winnerSettings = base;
   int firstPlausible = -1, winnerFeatures = 0;
-  bool passed = false;
   for (size_t i = 0; i < _variants.size(); i++) {
-    const RecognitionVariant &v = _variants[i];
-    // A variant that would end after the budget is not started; the first pass always runs.
-    if (passed && secondsSince(start) + slowestPass > _budget) {
+    // The first variant runs alone: it reads most clean drawings, and those need no more.
+    if (i == 1) board.startWorkers();
+    PassResult *pass = board.take(i);
+    if (pass == nullptr) {
       log.print(false, "Time budget of %.1f s reached after %d variants", _budget,
                 static_cast<int>(i));
       break;
     }
-    if (v.cleanScan && cleanable < 0) {
-      cleanable = 0;
-      if (page.isInit()) {
-        cleanedPage.copy(page);
-        ScanCleaner cleaner(cleanedPage);
-        cleaner.apply();
-        cleanable = cleaner.applies() ? 1 : 0;
-      }
-    }
-    if (v.cleanScan && cleanable == 0) {
-      // Recorded, unrecognised, so that outcomes stay in step with the variants.
-      VariantOutcome skipped;
-      skipped.name = v.name();
-      skipped.error = "skipped: the page has no grey levels";
-      log.print(false, "Variant %d (%s): %s", static_cast<int>(i + 1), skipped.name.c_str(),
-                skipped.error.c_str());
-      _outcomes.push_back(skipped);
-      continue;
-    }
-    const auto passStart = std::chrono::steady_clock::now();
-    VariantOutcome outcome;
-    outcome.name = v.name();
-    try {
-      settings.restore(base);
-      if (v.config >= 0) settings.initConfig(v.config);
-      if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
-      if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
-      if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
-      if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
-      settings.set<int>(keys::kLabelRepairs, 1);
-      // The window that gathers the drawing is a distance on the page: resampled, a label set
-      // apart from its bond by a gap would fall outside it and be lost with its atom.
-      if (v.scale != 1.0)
-        settings.set<int>(
-            keys::kSuperSegWndSize,
-            static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue * v.scale)));
-      const Image &source = v.cleanScan ? cleanedPage : page;
-      const Image *image = &source;
-      if (v.scale != 1.0) {
-        const std::pair<bool, double> key(v.cleanScan, v.scale);
-        auto it = resampled.find(key);
-        if (it == resampled.end()) {
-          it = resampled.emplace(key, Image()).first;
-          ImageUtils::resample(source, v.scale, it->second);
-        }
-        image = &it->second;
-      }
-      _recognizer.setLabelCarving(v.carveLabels);
-      _recognizer.setCrossingBridging(_lineRepairs);
-      _recognizer.setGraphRepairs(_lineRepairs);
-      _recognizer.image2mol(*image, candidate);
-      if (image != &page) {
-        // The reading's positions are on the resampled page; the host's page is the original.
-        PagePlacement placement = candidate.getPlacement();
-        placement.factorX = static_cast<double>(page.getWidth()) / image->getWidth();
-        placement.factorY = static_cast<double>(page.getHeight()) / image->getHeight();
-        candidate.setPlacement(placement);
-      }
-      outcome.recognised = true;
-      outcome.score = _scorer(candidate);
-    } catch (const Exception &e) {
-      outcome.error = e.what();
-      _lastError = e.what();
-    }
-    outcome.seconds = secondsSince(passStart);
-    passed = true;
-    slowestPass = std::max(slowestPass, outcome.seconds);
+    if (pass->fault) std::rethrow_exception(pass->fault);
+    for (const std::string &line : pass->lines) log.printLine(line);
+    const VariantOutcome outcome = pass->outcome;
     _outcomes.push_back(outcome);
     if (outcome.recognised)
       log.print(false, "Variant %d (%s): score %.3f", static_cast<int>(i + 1), outcome.name.c_str(),
@@ -229,9 +463,13 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     else
       log.print(false, "Variant %d (%s): %s", static_cast<int>(i + 1), outcome.name.c_str(),
                 outcome.error.c_str());
-    if (!outcome.recognised) continue;
+    if (!outcome.recognised) {
+      if (!pass->skipped) _lastError = outcome.error;
+      board.release(i);
+      continue;
+    }
     const bool plausible = outcome.score <= _goal;
-    const int features = drawnFeatures(candidate);
+    const int features = drawnFeatures(pass->molecule);
     bool better = _winner < 0;
     if (!better) {
       const VariantOutcome &held = _outcomes[static_cast<size_t>(_winner)];
@@ -245,12 +483,14 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     if (better) {
       _winner = static_cast<int>(i);
       winnerFeatures = features;
-      best.swap(candidate);
-      winnerSettings = settings.snapshot();
+      best.swap(pass->molecule);
+      winnerSettings.swap(pass->settings);
     }
+    board.release(i);
     if (plausible && firstPlausible < 0) firstPlausible = static_cast<int>(i);
     if (firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses) break;
   }
+  board.stop();
 
   settings.restore(_winner >= 0 ? winnerSettings : base);
   if (_winner < 0) return false;

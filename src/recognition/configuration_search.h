@@ -50,10 +50,17 @@ struct VariantOutcome {
 // Runs the pipeline over an ordered list of variants and keeps the most plausible reading. It
 // stops as soon as a reading scores at most the goal, or that many passes later
 // (setConfirmationPasses), so a clean drawing costs a pass or two, and it starts no variant that
-// would end after the time budget (the first pass always runs). The session's settings afterwards are
-// those the winning variant ran with.
+// would end after the time budget (the first pass always runs). The session's settings
+// afterwards are those the winning variant ran with.
+//
+// With several threads the first variant still runs alone (it reads most clean drawings); if it
+// does not end the search, the others run at once, each thread with a session of its own, and
+// are taken in list order as they finish. The winner, the session's settings, the outcomes and
+// the log are those of a run on one thread: only variants that such a run would never have
+// reached are run in vain, and their results are dropped.
 class ConfigurationSearch {
  public:
+  // Called on the thread that ran the pass: with several threads, on several at once.
   using Scorer = std::function<double(const Molecule &)>;
 
   ConfigurationSearch(ChemicalStructureRecognizer &recognizer, Scorer scorer);
@@ -73,6 +80,9 @@ class ConfigurationSearch {
   // joined, CrossingBridger; the bond graph's clean-up repairs, Skeleton::modifyGraph), in every
   // variant; on by default.
   void setLineRepairs(bool on) { _lineRepairs = on; }
+  // Threads that run variants, the caller's included; 1 (the default) runs them one after the
+  // other on the caller's thread. A session that saves debug pictures always uses one.
+  void setThreads(int threads) { _threads = threads < 1 ? 1 : threads; }
 
   // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised
   // anything; `lastError` then holds the last variant's failure text.
@@ -89,6 +99,7 @@ class ConfigurationSearch {
   std::vector<RecognitionVariant> _variants;
   double _goal = 0;
   int _confirmationPasses = 0;
+  int _threads = 1;
   double _budget = 0;
   bool _lineRepairs = true;
   std::vector<VariantOutcome> _outcomes;

@@ -70,6 +70,7 @@ int PageReader::read(const Image &page, const Sink &sink) {
     search.setGoal(_goal);
     search.setConfirmationPasses(_confirmationPasses);
     search.setTimeBudget(_budget);
+    search.setThreads(_threads);
     Molecule molecule;
     log.print(false, "Structure region %d at (%d, %d, %d x %d)", i + 1, box.x, box.y, box.width,
               box.height);

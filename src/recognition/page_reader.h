@@ -27,6 +27,7 @@ class PageReader {
   void setGoal(double goal) { _goal = goal; }
   void setConfirmationPasses(int count) { _confirmationPasses = count; }
   void setTimeBudget(double seconds) { _budget = seconds; }
+  void setThreads(int threads) { _threads = threads; }
 
   // Returns the number of structure regions the layout found; those that no variant read, or
   // read as nothing, are logged and not passed to the sink. The session's settings are the
@@ -39,6 +40,7 @@ class PageReader {
   double _goal = 0;
   int _confirmationPasses = 0;
   double _budget = 0;
+  int _threads = 1;
 };
 
 }  // namespace varlo

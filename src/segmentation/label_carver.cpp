@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -58,44 +59,60 @@ Box merged(const Box &a, const Box &b) {
 class RunMeter {
  public:
   RunMeter(const Segment &s, int length)
-      : _s(s), _w(s.getWidth()), _h(s.getHeight()), _len(length) {
+      : _s(s),
+        _w(s.getWidth()),
+        _h(s.getHeight()),
+        _len(length),
+        _maxDrift(static_cast<size_t>(length) + 1) {
     for (int k = 0; k < kDirections; k++) {
       const double a = kPi * k / kDirections;
       _dx[k] = std::cos(a);
       _dy[k] = std::sin(a);
     }
+    for (int step = 0; step <= length; step++)
+      _maxDrift[static_cast<size_t>(step)] =
+          static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
   }
 
   bool ink(int x, int y) const {
     return x >= 0 && y >= 0 && x < _w && y < _h && _s[x + y * _w] == kInk;
   }
 
-  // True when a straight run of at least the length passes through (x, y).
-  bool onLine(int x, int y) const {
-    for (int k = 0; k < kDirections; k++) {
-      const int ahead = walk(x, y, k, 1, _len);
-      if (ahead + 1 >= _len) return true;
-      if (ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len) return true;
-    }
-    return false;
+  // The direction of a straight run of at least the length through (x, y), or -1 when none
+  // passes. The answer does not depend on the order the directions are tried in, so those of
+  // the runs found through neighbouring pixels, which mostly lie on the same bond, go first.
+  int lineDirection(int x, int y, int first, int second) const {
+    if (first >= 0 && runs(x, y, first)) return first;
+    if (second >= 0 && second != first && runs(x, y, second)) return second;
+    for (int k = 0; k < kDirections; k++)
+      if (k != first && k != second && runs(x, y, k)) return k;
+    return -1;
   }
 
  private:
+  bool runs(int x, int y, int k) const {
+    const int ahead = walk(x, y, k, 1, _len);
+    return ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len;
+  }
+
   // Steps taken from (x, y) along direction k, at most `limit`.
   int walk(int x, int y, int k, int sign, int limit) const {
     const double dx = sign * _dx[k], dy = sign * _dy[k];
     const double px = -dy, py = dx;
-    double offset = 0;
+    // The sideways offset only ever moves by whole pixels, so it is kept as an integer, and the
+    // drift allowed at each step as the largest whole offset within it.
+    int offset = 0;
     bool gapUsed = false;
     int steps = 0;
     for (int s = 1; s <= limit; s++) {
-      const double maxDrift = kDriftPixels + kDriftShare * s;
+      const int maxDrift = _maxDrift[static_cast<size_t>(s)];
+      const double bx = x + s * dx, by = y + s * dy;
       bool found = false;
-      for (double d : {0.0, -1.0, 1.0}) {
-        const double o = offset + d;
-        if (std::fabs(o) > maxDrift) continue;
-        const int qx = static_cast<int>(std::lround(x + s * dx + o * px));
-        const int qy = static_cast<int>(std::lround(y + s * dy + o * py));
+      for (int d : {0, -1, 1}) {
+        const int o = offset + d;
+        if (std::abs(o) > maxDrift) continue;
+        const int qx = rounded(bx + o * px);
+        const int qy = rounded(by + o * py);
         if (ink(qx, qy)) {
           offset = o;
           found = true;
@@ -112,9 +129,22 @@ class RunMeter {
     return steps;
   }
 
+  // std::lround, without its call: halves away from zero. The fraction left by truncation is
+  // exact, so the result is the same for every value inside the segment's range.
+  static int rounded(double v) {
+    int i = static_cast<int>(v);
+    const double fraction = v - i;
+    if (fraction >= 0.5)
+      i++;
+    else if (fraction <= -0.5)
+      i--;
+    return i;
+  }
+
   const Segment &_s;
   int _w, _h, _len;
   double _dx[kDirections], _dy[kDirections];
+  std::vector<int> _maxDrift;
 };
 
 // True when the ink of `s` lies in a narrow band along one direction: the spread across its main
@@ -190,10 +220,22 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
   RunMeter meter(s, length);
   // 0 paper, 1 line work, 2 off the lines, 3 off the lines and visited
   std::vector<unsigned char> kind(static_cast<size_t>(w) * h, 0);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++)
-      if (meter.ink(x, y))
-        kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] = meter.onLine(x, y) ? 1 : 2;
+  // The direction of the run through the pixel above each column's current one (-1: none).
+  std::vector<int> above(static_cast<size_t>(w), -1);
+  for (int y = 0; y < h; y++) {
+    int left = -1;
+    for (int x = 0; x < w; x++) {
+      int &up = above[static_cast<size_t>(x)];
+      if (!meter.ink(x, y)) {
+        up = -1;
+        continue;
+      }
+      const int k = meter.lineDirection(x, y, left >= 0 ? left : up, up);
+      kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] = k >= 0 ? 1 : 2;
+      if (k >= 0) left = k;
+      up = k;
+    }
+  }
 
   std::vector<Box> fragments, wide;
   std::vector<int> stack;

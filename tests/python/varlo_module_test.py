@@ -125,6 +125,15 @@ class Sessions(unittest.TestCase):
             session.recognize(hexagon())
             self.assertEqual(masked(session.recognize(SMALL).molfile), alone)
 
+    def test_search_threads_leave_the_reading_alone(self):
+        one = varlo.Session(search_threads=1).recognize(SMALL)
+        every = varlo.Session(search_threads=0).recognize(SMALL)
+        self.assertEqual(masked(every.molfile), masked(one.molfile))
+        self.assertEqual([v['name'] for v in every.diagnostics['variants']],
+                         [v['name'] for v in one.diagnostics['variants']])
+        with self.assertRaises(ValueError):
+            varlo.Session(search_threads=-1)
+
     def test_overlay_of_the_last_reading(self):
         session = varlo.Session()
         with self.assertRaises(varlo.VarloError):

@@ -6,6 +6,7 @@ confidence floor, the exit statuses, and batches of many images with several wor
 import glob
 import json
 import os
+import re
 import pty
 import shutil
 import subprocess
@@ -59,6 +60,18 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(mask(best), mask(one))
         self.assertEqual(run('--level', '150', PHENOL).returncode, 0)
 
+    def test_search_threads_change_neither_the_reading_nor_the_log(self):
+        page = os.path.join(DATA, 'recognition', 'isonicotinic_acid_small.png')
+        # Time stamps and stage durations vary from run to run.
+        lines = lambda t: [re.sub(r'^\[[0-9.]*\]| \([0-9.]*\)$', '', l)
+                           for l in t.decode().splitlines()]
+        one = run('-v', '--search-threads', '1', page)
+        three = run('-v', '--search-threads', '3', page)
+        self.assertEqual(three.returncode, 0, three.stderr)
+        self.assertEqual(masked(three.stdout.decode()), masked(one.stdout.decode()))
+        self.assertEqual(lines(three.stderr), lines(one.stderr))
+        self.assertGreater(sum('Variant ' in l for l in lines(one.stderr)), 1)
+
     def test_json_line_has_every_field(self):
         done = run('--json', PHENOL)
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -97,6 +110,7 @@ class CommandLine(unittest.TestCase):
 
     def test_bad_usage_exits_2(self):
         for args in (['--min-confidence', '1.5', PHENOL], ['--time-budget', '-1', PHENOL],
+                     ['--search-threads', '-1', PHENOL], ['--search-threads', 'x', PHENOL],
                      ['--config', '7', PHENOL], ['--frobnicate', PHENOL], []):
             self.assertEqual(run(*args).returncode, 2, args)
 

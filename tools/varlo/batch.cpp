@@ -212,10 +212,17 @@ int runBatch(const Options &options, const Plan &plan) {
   const size_t total = plan.inputs.size();
   ResultQueue queue(total);
   const size_t workers = std::min(static_cast<size_t>(options.jobs), total);
+  // The cores are shared among the images read at once: one image gets them all, a batch on
+  // every core one each, so that the searches never make more threads than cores.
+  Options perImage = options;
+  if (perImage.searchThreads < 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    perImage.searchThreads = static_cast<int>(std::max<size_t>(1, cores / std::max<size_t>(1, workers)));
+  }
   std::vector<std::thread> threads;
   try {
     for (size_t i = 0; i < workers; i++)
-      threads.emplace_back(work, std::cref(options), std::cref(plan), std::ref(queue));
+      threads.emplace_back(work, std::cref(perImage), std::cref(plan), std::ref(queue));
   } catch (const std::system_error &) {
     // The system gives no more threads: the ones started share the work.
     if (threads.empty()) {

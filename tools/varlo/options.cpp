@@ -49,6 +49,9 @@ const char kUsage[] =
     "                        line per structure\n"
     "  --dpi N               the resolution PDF pages are rendered at (36 to 1200, default 300)\n"
     "  -j N                  N worker threads (default: the machine's cores)\n"
+    "  --search-threads N    threads each image's reading tries its ways on (0: the machine's\n"
+    "                        cores; default: the cores shared among the images read at once,\n"
+    "                        all of them for one image, 1 for a batch on every core)\n"
     "  --config N            one pass with configuration N (0 to 4)\n"
     "  --filter NAME         one pass, pre-filtering the page: blur, sharp or none\n"
     "  --level N             one pass, binarisation threshold 0 to 255 (negative: automatic)\n"
@@ -122,6 +125,9 @@ int parseArguments(int argc, char **argv, Options &options) {
     } else if (arg == "-j") {
       if (!value() || !parseInt(v, options.jobs) || options.jobs < 1)
         return usageError("-j needs a number of workers, at least 1");
+    } else if (arg == "--search-threads") {
+      if (!value() || !parseInt(v, options.searchThreads) || options.searchThreads < 0)
+        return usageError("--search-threads needs a number of threads, 0 or more");
     } else if (arg == "--config") {
       if (!value() || !parseInt(v, options.config)) return usageError("--config needs a number");
       if (options.config < 0 || options.config >= varloGetConfigsCount())

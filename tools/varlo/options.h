@@ -23,6 +23,9 @@ struct Options {
   std::string overlayDir;
   // Worker threads; 0 until parsing sets it (the machine's cores by default).
   int jobs = 0;
+  // Threads each image's search runs its variants on (0: the machine's cores); negative until
+  // given or until the batch decides it from its number of workers.
+  int searchThreads = -1;
 
   // Any of these asks for one pass with exactly the given settings.
   bool haveConfig = false;

@@ -80,7 +80,8 @@ bool setUpSession(const Options &options, std::string &error) {
     error = lastError("cannot set up the log");
     return false;
   }
-  if (options.haveBudget && !varloSetTimeBudget(options.budget)) {
+  if ((options.haveBudget && !varloSetTimeBudget(options.budget)) ||
+      (options.searchThreads >= 0 && !varloSetSearchThreads(options.searchThreads))) {
     error = varloGetLastError();
     return false;
   }

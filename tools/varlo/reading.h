@@ -27,8 +27,8 @@ struct Reading {
   std::vector<StructureRecord> structures;
 };
 
-// Sets up the calling thread's current session for the options: its log, time budget and
-// groups.
+// Sets up the calling thread's current session for the options: its log, time budget, search
+// threads and groups.
 // Returns false with the reason in `error`.
 bool setUpSession(const Options &options, std::string &error);
 
