@@ -29,19 +29,26 @@ static void expectAtomsAt(const Molecule &molecule, const std::vector<Vec2d> &co
   }
 }
 
+// Reads `page` with configuration 0 on the page resampled by `scale`.
+static bool readAtScale(const Image &page, double scale, Molecule &molecule) {
+  RecognitionVariant variant;
+  variant.config = 0;
+  variant.scale = scale;
+  ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+  search.setVariants({variant});
+  const bool read = search.run(page, molecule);
+  EXPECT_TRUE(read) << search.lastError();
+  return read;
+}
+
 TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
   Image page;
   std::vector<Vec2d> corners;
   test::hexagonPage(page, 300, 220, Vec2d(170, 120), 40, corners);
   for (double scale : {1.0, 2.0, 1.5, 0.75}) {
     SCOPED_TRACE(scale);
-    RecognitionVariant variant;
-    variant.config = 0;
-    variant.scale = scale;
-    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
-    search.setVariants({variant});
     Molecule molecule;
-    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    ASSERT_TRUE(readAtScale(page, scale, molecule));
     expectAtomsAt(molecule, corners);
     EXPECT_NEAR(ReadingOverlay::bondLength(molecule), 40, 3);
     // The winner's settings stay in the session: the window that gathers the drawing (40
@@ -60,13 +67,8 @@ TEST_F(ConfigurationSearchTest, InkJoinedIntoOneDrawingIsTheSameAtEveryScale) {
   test::inkLine(page, Vec2d(right + 16, 100), Vec2d(right + 56, 100), 1.5);
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    RecognitionVariant variant;
-    variant.config = 0;
-    variant.scale = scale;
-    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
-    search.setVariants({variant});
     Molecule molecule;
-    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    ASSERT_TRUE(readAtScale(page, scale, molecule));
     EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), 8u);
   }
 }
