@@ -204,14 +204,18 @@ class PassBoard {
   PassBoard(const PassBoard &) = delete;
   PassBoard &operator=(const PassBoard &) = delete;
 
-  // Starts the worker threads; as many as the system gives, none with one thread.
-  void startWorkers() {
-    // The workers' logs start as copies of the host's, made here while no pass runs on it.
-    _logPrototype = getLog();
-    _logPrototype.setPrinter(nullptr);
-    const size_t wanted = std::min(static_cast<size_t>(_threads - 1), _plan.variants.size());
+  // Starts worker threads until `count` run, at most one fewer than the search's threads and one
+  // per variant; as many as the system gives. The first call must come before any pass runs.
+  void startWorkers(size_t count) {
+    if (_workers.empty()) {
+      // The workers' logs start as copies of the host's, made here while no pass runs on it.
+      _logPrototype = getLog();
+      _logPrototype.setPrinter(nullptr);
+    }
+    const size_t wanted =
+        std::min({count, static_cast<size_t>(_threads - 1), _plan.variants.size()});
     try {
-      for (size_t i = 0; i < wanted; i++) _workers.emplace_back(&PassBoard::_work, this);
+      while (_workers.size() < wanted) _workers.emplace_back(&PassBoard::_work, this);
     } catch (const std::system_error &) {
       // Fewer threads share the work; the caller's thread runs whatever is left.
     }
@@ -249,13 +253,19 @@ class PassBoard {
     {
       std::lock_guard<std::mutex> guard(_lock);
       _limit = std::min(_limit, _next);
+      _changed.notify_all();
     }
     for (std::thread &worker : _workers) worker.join();
     _workers.clear();
   }
 
  private:
-  // With the lock held: the next variant to run, unless none may start.
+  // With the lock held: whether the next variant must wait, though it may start later. While the
+  // first variant runs, only the passes that would confirm its reading run beside it: a pass
+  // cannot be stopped, and a clean drawing would wait for every one started in vain.
+  bool _held() const { return !_done[0] && _next > static_cast<size_t>(_plan.confirmationPasses); }
+
+  // With the lock held: the next variant to run, unless none may start (yet).
   bool _claim(size_t &index) {
     // Variants for grey pages are passed over on a page of two levels, recorded unrecognised
     // so that the outcomes stay in step with the variants.
@@ -267,7 +277,7 @@ class PassBoard {
       _done[_next++] = 1;
       _changed.notify_all();
     }
-    if (_next >= _limit) return false;
+    if (_next >= _limit || _held()) return false;
     // A variant that would end after the budget is not started; the first pass always runs.
     if (_passes > 0 && secondsSince(_start) + _slowestPass > _plan.budget) {
       _budgetEnd = _next;
@@ -315,7 +325,9 @@ class PassBoard {
       } unbind{manager};
       std::unique_lock<std::mutex> lock(_lock);
       size_t index = 0;
-      while (_claim(index)) {
+      for (;;) {
+        while (_held() && _next < _limit) _changed.wait(lock);
+        if (!_claim(index)) break;
         lock.unlock();
         PassResult &result = _results[index];
         session.log.setCapture(_capture ? &result.lines : nullptr);
@@ -445,8 +457,10 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings::Snapshot winnerSettings = base;
   int firstPlausible = -1, winnerFeatures = 0;
   for (size_t i = 0; i < _variants.size(); i++) {
-    // The first variant runs alone: it reads most clean drawings, and those need no more.
-    if (i == 1) board.startWorkers();
+    // The first variant runs alone, or beside the passes that would confirm its reading: it
+    // reads most clean drawings, and those need no more. Every thread joins in after it.
+    if (i == 0) board.startWorkers(static_cast<size_t>(_confirmationPasses));
+    if (i == 1) board.startWorkers(SIZE_MAX);
     PassResult *pass = board.take(i);
     if (pass == nullptr) {
       log.print(false, "Time budget of %.1f s reached after %d variants", _budget,
