@@ -11,27 +11,14 @@
 #include <string>
 
 #include "varlo_c.h"
+#include "writers.h"
 
 namespace {
 
 std::string jsonString(const char *text) {
-  std::string out = "\"";
-  for (const char *p = text; *p; p++) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += *p;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += *p;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  varlo_tool::appendJsonString(out, text);
+  return out;
 }
 
 }  // namespace

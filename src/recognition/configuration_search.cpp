@@ -185,8 +185,9 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
 
 // Hands the variants out in list order to the caller's thread and to worker threads, each with
 // a session of its own, and keeps their results until the caller takes them in list order. No
-// variant starts after one before it reached the goal, nor when it would end after the time
-// budget, judged by the slowest pass finished so far, as a run on one thread judges.
+// variant starts past the confirming passes of one before it that reached the goal, nor when it
+// would end after the time budget, judged by the slowest pass finished so far, as a run on one
+// thread judges.
 class PassBoard {
  public:
   PassBoard(const PassPlan &plan, ChemicalStructureRecognizer &hostRecognizer, int threads)

@@ -4,8 +4,6 @@
 
 namespace varlo_tool {
 
-namespace {
-
 void appendJsonString(std::string &out, const std::string &text) {
   out += '"';
   for (unsigned char c : text) {
@@ -24,6 +22,8 @@ void appendJsonString(std::string &out, const std::string &text) {
   }
   out += '"';
 }
+
+namespace {
 
 // A data value ends at the first empty line, so line breaks in a file name must not reach it.
 std::string oneLine(const std::string &text) {

@@ -30,6 +30,10 @@ std::string jsonLine(const StructureRecord &record);
 // error.
 std::string jsonErrorLine(const std::string &file, const std::string &error);
 
+// Appends `text` as a JSON string: quotes, backslashes and control characters escaped, other
+// bytes (UTF-8 file names) as they are.
+void appendJsonString(std::string &out, const std::string &text);
+
 // Writes all of `text` and flushes; false on any failure.
 bool writeAll(std::FILE *out, const std::string &text);
 // Creates or truncates the file at `path` with `text`; false on any failure.
