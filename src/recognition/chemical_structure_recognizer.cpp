@@ -18,6 +18,7 @@
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
 #include "ocr/stacked_labels.h"
+#include "ocr/touching_letters.h"
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
@@ -60,6 +61,12 @@ const Segment *largest(const SegmentDeque &segments) {
     }
   }
   return best;
+}
+
+// The repairs of labels the best-of-variants search asks for ("LabelRepairs").
+bool labelRepairs() {
+  RecognitionSettings &settings = getSettings();
+  return settings.has(keys::kLabelRepairs) && settings[keys::kLabelRepairs].intValue != 0;
 }
 
 }  // namespace
@@ -211,6 +218,11 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
                                           getSettings()[keys::kCapitalHeight].intValue);
     log.print(true, "Carved %d letters out of the line work", carved);
   }
+  if (labelRepairs()) {
+    const int parted = TouchingLetters::part(run.symbols.list(),
+                                             getSettings()[keys::kCapitalHeight].intValue);
+    if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
+  }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
     saveLayer(run.graphics.list(), run.working, "output/graphics.png");
@@ -261,8 +273,7 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.mark();
   LabelLogic logic(*_font, getSettings()[keys::kCapHeightErr].doubleValue);
   for (Label &label : molecule.getLabels()) logic.recognizeLabel(label);
-  RecognitionSettings &settings = getSettings();
-  if (settings.has(keys::kLabelRepairs) && settings[keys::kLabelRepairs].intValue != 0) {
+  if (labelRepairs()) {
     const int parted = StackedLabels::part(molecule.getLabels(), logic);
     if (parted > 0) log.print(false, "Parted %d labels of atoms drawn one above the other", parted);
   }
