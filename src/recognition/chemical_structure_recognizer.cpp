@@ -129,18 +129,29 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   Run run;
   _begin(molecule);
   _imageProcessing();
+  _checkWanted();
   if (!_superSegmentation(run, molecule)) return;
+  _checkWanted();
   _normalSegmentation(run);
   _singleDownBonds(run, molecule);
+  _checkWanted();
   _separation(run);
+  _checkWanted();
   _labelCombining(run, molecule);
   _ringCenters(run);
+  _checkWanted();
   _bondGraph(run, molecule);
+  _checkWanted();
   _singleUpBonds(run, molecule);
   _labelReading(run, molecule);
   _aromaticBonds(run, molecule);
   _stereoDirections(run, molecule);
   _finish(run);
+}
+
+void ChemicalStructureRecognizer::_checkWanted() const {
+  if (_abandon != nullptr && _abandon->load(std::memory_order_relaxed))
+    throw LogicException("Run abandoned: its reading is no longer wanted");
 }
 
 void ChemicalStructureRecognizer::_begin(Molecule &molecule) {

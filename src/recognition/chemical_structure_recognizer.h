@@ -1,6 +1,7 @@
 #ifndef VARLO_RECOGNITION_CHEMICAL_STRUCTURE_RECOGNIZER_H
 #define VARLO_RECOGNITION_CHEMICAL_STRUCTURE_RECOGNIZER_H
 
+#include <atomic>
 #include <memory>
 
 #include "image/image.h"
@@ -40,6 +41,9 @@ class ChemicalStructureRecognizer {
   // best-of-variants search turns them on; the configurations never do.
   void setGraphRepairs(bool on) { _repairGraph = on; }
   bool graphRepairs() const { return _repairGraph; }
+  // While `flag` is given and set, a run stops at its next stage with a LogicException: the
+  // best-of-variants search no longer wants the reading. Null (the default): runs always end.
+  void setAbandonFlag(const std::atomic<bool> *flag) { _abandon = flag; }
 
  private:
   // The working objects of one run, handed from stage to stage.
@@ -68,6 +72,8 @@ class ChemicalStructureRecognizer {
   void _aromaticBonds(Run &run, Molecule &molecule);
   void _stereoDirections(Run &run, Molecule &molecule);
   void _finish(Run &run);
+  // Throws when the run's reading is no longer wanted.
+  void _checkWanted() const;
 
   // The font of the last font selection; kept until the next run with symbols.
   std::shared_ptr<Font> _font;
@@ -75,6 +81,7 @@ class ChemicalStructureRecognizer {
   bool _carveLabels = false;
   bool _bridgeCrossings = false;
   bool _repairGraph = false;
+  const std::atomic<bool> *_abandon = nullptr;
 };
 
 }  // namespace varlo

@@ -1,6 +1,7 @@
 #include "recognition/configuration_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -141,13 +142,18 @@ class ScaledPages {
 };
 
 // One pass of variant `v` with the calling thread's session, whose recognizer and settings are
-// given.
+// given. The pass ends early, unrecognised, once `abandon` is set.
 void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pages,
              ChemicalStructureRecognizer &recognizer, RecognitionSettings &settings,
-             PassResult &result) {
+             const std::atomic<bool> &abandon, PassResult &result) {
   const auto passStart = std::chrono::steady_clock::now();
   VariantOutcome &outcome = result.outcome;
   outcome.name = v.name();
+  struct AbandonFlag {
+    ChemicalStructureRecognizer &recognizer;
+    ~AbandonFlag() { recognizer.setAbandonFlag(nullptr); }
+  } abandonFlag{recognizer};
+  recognizer.setAbandonFlag(&abandon);
   try {
     settings.restore(plan.base);
     if (v.config >= 0) settings.initConfig(v.config);
@@ -198,6 +204,7 @@ class PassBoard {
         _start(std::chrono::steady_clock::now()),
         _results(plan.variants.size()),
         _done(plan.variants.size(), 0),
+        _abandoned(plan.variants.size()),
         _limit(plan.variants.size()),
         _capture(getLog().printing()),
         _hostLog(getLog()) {}
@@ -249,11 +256,13 @@ class PassBoard {
     _results[i] = PassResult();
   }
 
-  // No further variant starts; returns once the workers have ended.
+  // No further variant starts, and the passes still running are abandoned; returns once the
+  // workers have ended.
   void stop() {
     {
       std::lock_guard<std::mutex> guard(_lock);
       _limit = std::min(_limit, _next);
+      _abandonFrom(0);
       _changed.notify_all();
     }
     for (std::thread &worker : _workers) worker.join();
@@ -300,14 +309,22 @@ class PassBoard {
       _limit = std::min(_limit, index + 1);
     else if (result.outcome.recognised && result.outcome.score <= _plan.goal)
       _limit = std::min(_limit, index + 1 + static_cast<size_t>(_plan.confirmationPasses));
+    // Passes past the limit run for nothing: the caller never takes them.
+    _abandonFrom(_limit);
     _changed.notify_all();
+  }
+
+  // With the lock held: the passes started from variant `first` on stop at their next stage.
+  void _abandonFrom(size_t first) {
+    for (size_t k = first; k < _next; k++) _abandoned[k].store(true, std::memory_order_relaxed);
   }
 
   void _hostPass(size_t index) {
     PassResult &result = _results[index];
     _hostLog.setCapture(_capture ? &result.lines : nullptr);
     try {
-      runPass(_plan, _plan.variants[index], _pages, _hostRecognizer, getSettings(), result);
+      runPass(_plan, _plan.variants[index], _pages, _hostRecognizer, getSettings(),
+              _abandoned[index], result);
     } catch (...) {
       result.fault = std::current_exception();
     }
@@ -334,7 +351,7 @@ class PassBoard {
         session.log.setCapture(_capture ? &result.lines : nullptr);
         try {
           runPass(_plan, _plan.variants[index], _pages, *session.recognizer, session.settings,
-                  result);
+                  _abandoned[index], result);
         } catch (...) {
           result.fault = std::current_exception();
         }
@@ -354,8 +371,9 @@ class PassBoard {
   std::mutex _lock;
   std::condition_variable _changed;
   std::vector<PassResult> _results;
-  // Per variant, whether its result is in `_results`.
+  // Per variant, whether its result is in `_results`, and whether its pass is no longer wanted.
   std::vector<char> _done;
+  std::vector<std::atomic<bool>> _abandoned;
   // The first variant that no thread has started, and the passes started.
   size_t _next = 0;
   size_t _passes = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,25 @@ TEST_F(Recognizer, StageFailureIsWrappedWithTheInnerText) {
     EXPECT_STREQ(e.what(),
                  "NoResultException: caused by: FileNotFoundException: output/real_img.png");
   }
+}
+
+TEST_F(Recognizer, AnAbandonedRunStopsAndAClearedFlagLetsItEnd) {
+  Image page;
+  ImageUtils::loadImageFromFile(page, std::string(VARLO_TEST_DATA_DIR) + "/recognition/phenol.png");
+  Molecule molecule;
+  std::atomic<bool> abandon(true);
+  getRecognizer().setAbandonFlag(&abandon);
+  try {
+    getRecognizer().image2mol(page, molecule);
+    FAIL();
+  } catch (const NoResultException &e) {
+    EXPECT_STREQ(e.what(), "NoResultException: caused by: LogicException: Run abandoned: its "
+                           "reading is no longer wanted");
+  }
+  abandon = false;
+  getRecognizer().image2mol(page, molecule);
+  EXPECT_GT(molecule.getVerticesCount(), 0);
+  getRecognizer().setAbandonFlag(nullptr);
 }
 
 TEST_F(Recognizer, RecognizingWithoutAnImageFails) {
