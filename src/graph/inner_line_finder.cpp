@@ -47,6 +47,32 @@ bool covers(const Piece &outer, const Piece &inner, double minOffset, double max
   return true;
 }
 
+// Does `outer` run beside `inner` as the first line of a double bond whose two lines the
+// thinning joined at one end? Beside the wide end of a wedge or at a thick junction the lines
+// meet in one blob, and leave it as two pieces from one point: one end of each is that point,
+// the other end of `inner` stands beside `outer` at the lines' spacing. (Meeting: closer than
+// the lines of a double bond ever are.)
+bool joinedAtOneEnd(const Piece &outer, const Piece &inner, double minOffset, double maxOffset,
+                    double overhang, double sinTolerance) {
+  const Vec2d *free = nullptr;
+  int meeting = 0;
+  for (const Vec2d *o : {&outer.b, &outer.e}) {
+    if (Vec2d::distance(*o, inner.b) < minOffset) free = &inner.e, meeting++;
+    if (Vec2d::distance(*o, inner.e) < minOffset) free = &inner.b, meeting++;
+  }
+  if (meeting != 1) return false;
+  const double ux = (outer.e.x - outer.b.x) / outer.length;
+  const double uy = (outer.e.y - outer.b.y) / outer.length;
+  const double vx = (inner.e.x - inner.b.x) / inner.length;
+  const double vy = (inner.e.y - inner.b.y) / inner.length;
+  if (std::fabs(ux * vy - uy * vx) > sinTolerance) return false;
+  const double dx = free->x - outer.b.x, dy = free->y - outer.b.y;
+  const double along = dx * ux + dy * uy;
+  const double across = std::fabs(dx * uy - dy * ux);
+  return along >= -overhang && along <= outer.length + overhang && across >= minOffset &&
+         across <= maxOffset;
+}
+
 }  // namespace
 
 std::vector<int> InnerLineFinder::find(const std::vector<std::pair<Vec2d, Vec2d>> &lines,
@@ -83,7 +109,9 @@ std::vector<int> InnerLineFinder::find(const std::vector<std::pair<Vec2d, Vec2d>
       // Of two lines of one length the later one is the second line.
       const bool longer = q.length > p.length || (q.length == p.length && j < static_cast<int>(k));
       if (!longer || !usable(q)) continue;
-      if (!covers(q, p, minOffset, maxOffset, overhang, sinTolerance)) continue;
+      if (!covers(q, p, minOffset, maxOffset, overhang, sinTolerance) &&
+          !joinedAtOneEnd(q, p, minOffset, maxOffset, overhang, sinTolerance))
+        continue;
       if (outer[k] < 0) outer[k] = j;
       partners[k]++;
       partners[static_cast<std::size_t>(j)]++;

@@ -43,6 +43,11 @@ TEST(InnerLineFinderTest, FindsOnlyTheSecondLineOfAParallelPair) {
       {"crossing at an angle", line(8, 4, 52, 20), {-1, -1}},
       {"reaching well beyond the first", line(30, 8, 90, 8), {-1, -1}},
       {"a speck beside the line", line(25, 8, 35, 8), {-1, -1}},
+      // Beside the wide end of a wedge the two lines leave one blob from one point.
+      {"joined to the first at one end", line(1, 1, 58, 8), {-1, 0}},
+      {"the same, joined at the other end", line(2, 8, 59, 1), {-1, 0}},
+      {"a bond leaving the same atom", line(1, 1, 52, 30), {-1, -1}},
+      {"close to the first at both ends", line(1, 2, 59, 2), {-1, -1}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
