@@ -1,8 +1,8 @@
 #include "ocr/touching_letters.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 
 #include "ocr/letter_classifier.h"
@@ -52,7 +52,8 @@ bool isCapitalHeight(const Segment &s, int capHeight) {
 }
 
 bool isWide(const Segment &s, int capHeight) {
-  return isCapitalHeight(s, capHeight) && s.getWidth() >= TouchingLetters::kMinRatio * s.getHeight();
+  return isCapitalHeight(s, capHeight) &&
+         s.getWidth() >= TouchingLetters::kMinRatio * s.getHeight();
 }
 
 double bestCut(const Segment &s, int capHeight, int *column);

@@ -22,6 +22,7 @@
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
+#include "segmentation/stray_strokes.h"
 #include "segmentation/separator.h"
 #include "vector/graph_extractor.h"
 #include "vector/graphics_detector.h"
@@ -230,8 +231,11 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     log.print(true, "Carved %d letters out of the line work", carved);
   }
   if (labelRepairs()) {
-    const int parted = TouchingLetters::part(run.symbols.list(),
-                                             getSettings()[keys::kCapitalHeight].intValue);
+    const int capHeight = getSettings()[keys::kCapitalHeight].intValue;
+    const int returned =
+        StrayStrokes::returnToGraphics(run.symbols.list(), run.graphics.list(), capHeight);
+    if (returned > 0) log.print(false, "Returned %d bond pieces to the line work", returned);
+    const int parted = TouchingLetters::part(run.symbols.list(), capHeight);
     if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
   }
   if (debugSession()) {

@@ -73,12 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
     Glyphs, TouchingLettersTest,
     ::testing::Values(Case{2, "HN", 1, 1},   // serif H and N whose serifs touch
                       Case{2, "NHN", 1, 2},  // three letters: parted twice, not mid-H
-                      Case{2, "HNH", 1, 2},
-                      Case{2, "M", 0, 0},    // wide capitals stay whole
+                      Case{2, "HNH", 1, 2}, Case{2, "M", 0, 0},  // wide capitals stay whole
                       Case{2, "W", 0, 0}, Case{0, "W", 0, 0},
-                      Case{0, "HN", 1, 0},   // sans-serif stems merged: no joint to cut
-                      Case{2, "HN", 6, 0},   // overlapping far: the stems merge
-                      Case{2, "HO", 5, 0},   // no joint: a cut would halve the O
+                      Case{0, "HN", 1, 0},  // sans-serif stems merged: no joint to cut
+                      Case{2, "HN", 6, 0},  // overlapping far: the stems merge
+                      Case{2, "HO", 5, 0},  // no joint: a cut would halve the O
                       Case{2, "OO", 4, 0}));
 
 TEST(TouchingLetters, NothingWithoutACapitalHeight) {
