@@ -154,7 +154,8 @@ class Skeleton {
   // triple bonds, and publishes the average (as recomputed before the multiple bonds were made)
   // as "AvgBondLength". With `graphRepairs`, a double bond whose second line (InnerLineFinder)
   // was joined onto the atoms of its first line, the two lines thus becoming one bond, is made
-  // DOUBLE, and two short pieces in a straight line that make up a bond are one bond.
+  // DOUBLE, two short pieces in a straight line that make up a bond are one bond, and a
+  // wavy bond is one bond.
   void modifyGraph(bool graphRepairs = false);
 
  private:
@@ -173,6 +174,9 @@ class Skeleton {
   // Removes vertices of degree 2 whose two bonds continue each other; two short bonds only
   // with `joinShortPieces`, when together they are as long as a bond.
   void _repairBroken(bool joinShortPieces);
+  // Replaces every wavy bond, traced as a zigzag of short pieces between two atoms, by one
+  // single bond between them.
+  void _straightenWavyBonds();
   // The multiple-bond search.
   void _findMultiple();
 

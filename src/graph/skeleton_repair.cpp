@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <deque>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,20 @@ constexpr double kShortPieceToleranceFactor = 2;
 // Cells no smaller than this, so a tiny threshold does not spread points over countless cells.
 constexpr double kMinCellSize = 4.0;
 
+// A wavy bond traced as pieces: each shorter than this share of the average bond length, at
+// least this many turns, its ends as far apart as a bond, its path this much longer than the
+// straight line, and never farther off that line than this share of a bond.
+constexpr double kWavyPieceShare = 0.45;
+constexpr int kWavyMinTurns = 2;
+constexpr double kWavyMinSpan = 0.5;
+constexpr double kWavyMaxSpan = 1.6;
+constexpr double kWavyMinDetour = 1.2;
+constexpr double kWavyMaxOffset = 0.3;
+
+double cross(const Vec2d &o, const Vec2d &a, const Vec2d &b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
 }  // namespace
 
 void Skeleton::setInitialAvgBondLength(double length) {
@@ -56,6 +73,7 @@ void Skeleton::modifyGraph(bool graphRepairs) {
   _joinVertices(pairs);
   _restoreCollapsedPairs(pairs);
   _repairBroken(graphRepairs);
+  if (graphRepairs) _straightenWavyBonds();
   recalcAvgBondLength();
   _findMultiple();
   getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
@@ -74,8 +92,8 @@ std::vector<Skeleton::LinePair> Skeleton::_innerLinePairs() const {
   for (std::size_t k = 0; k < singles.size(); k++) {
     if (outer[k] < 0) continue;
     const Edge &first = singles[static_cast<std::size_t>(outer[k])];
-    pairs.push_back({getBondBegin(singles[k]), getBondEnd(singles[k]), getBondBegin(first),
-                     getBondEnd(first)});
+    pairs.push_back(
+        {getBondBegin(singles[k]), getBondEnd(singles[k]), getBondBegin(first), getBondEnd(first)});
   }
   return pairs;
 }
@@ -226,6 +244,65 @@ void Skeleton::_repairBroken(bool joinShortPieces) {
     spurious.push_back(v);
   }
   for (const Vertex &v : spurious) removeVertex(v);
+}
+
+void Skeleton::_straightenWavyBonds() {
+  const double avg = _avgBondLength;
+  if (!(avg > 0)) return;
+  auto shortSingle = [&](const Edge &e) {
+    return getBondType(e) == SINGLE && getBondInfo(e).length < kWavyPieceShare * avg;
+  };
+  std::set<Vertex> seen;
+  for (const Vertex &start : getVertices()) {
+    if (!containsVertex(start) || getDegree(start) != 2 || seen.count(start)) continue;
+    // The run of vertices of degree 2 through `start` whose two bonds are short single pieces,
+    // with the atoms it runs between at its ends.
+    const std::vector<Edge> both = getIncidentEdges(start);
+    if (!shortSingle(both[0]) || !shortSingle(both[1])) continue;
+    std::deque<Vertex> path{start};
+    seen.insert(start);
+    for (int side = 0; side < 2; side++) {
+      Vertex previous = start;
+      Edge e = both[static_cast<std::size_t>(side)];
+      for (;;) {
+        const Vertex next = getOtherEnd(e, previous);
+        if (side == 0)
+          path.push_back(next);
+        else
+          path.push_front(next);
+        if (next == start || getDegree(next) != 2 || seen.count(next)) break;
+        const std::vector<Edge> incident = getIncidentEdges(next);
+        const Edge onward = getOtherEnd(incident[0], next) == previous ? incident[1] : incident[0];
+        if (!shortSingle(onward)) break;
+        seen.insert(next);
+        e = onward;
+        previous = next;
+      }
+    }
+    // A closed loop has no ends to join.
+    if (path.size() < 4 || path.front() == path.back()) continue;
+    std::vector<Vec2d> points;
+    for (const Vertex &v : path) points.push_back(getVertexPos(v));
+    const Vec2d &a = points.front(), &b = points.back();
+    const double span = Vec2d::distance(a, b);
+    if (span < kWavyMinSpan * avg || span > kWavyMaxSpan * avg) continue;
+    double length = 0;
+    int turns = 0;
+    bool near = true;
+    for (std::size_t k = 1; k < points.size(); k++) {
+      length += Vec2d::distance(points[k - 1], points[k]);
+      near = near && std::abs(cross(a, b, points[k])) / span <= kWavyMaxOffset * avg;
+      if (k + 1 < points.size() && k >= 2 &&
+          cross(points[k - 2], points[k - 1], points[k]) *
+                  cross(points[k - 1], points[k], points[k + 1]) <
+              0)
+        turns++;
+    }
+    if (!near || turns < kWavyMinTurns || length < kWavyMinDetour * span) continue;
+    const Vertex first = path.front(), last = path.back();
+    for (std::size_t k = 1; k + 1 < path.size(); k++) removeVertex(path[k]);
+    if (findEdge(first, last).isNull()) addBond(first, last, SINGLE);
+  }
 }
 
 }  // namespace varlo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/session_manager.h"
@@ -155,6 +156,53 @@ TEST_F(SkeletonRepairTest, MiddleVertexOfAStraightLineIsRemovedOnlyNextToALongPi
     // Published after the repair.
     EXPECT_DOUBLE_EQ(getSettings()["AvgBondLength"].doubleValue, meanBondLength(s));
   }
+}
+
+TEST_F(SkeletonRepairTest, WavyBondBecomesOneBondWithTheSearchsRepairs) {
+  // Between A (0, 0) and B (40, 0), each with a long bond of its own; four long filler bonds
+  // keep the average near a bond's length, so the wave's pieces (about 9 px) are short.
+  struct Case {
+    const char *name;
+    std::vector<Vec2d> middle;
+    bool straightened;
+  };
+  const Case cases[] = {
+      {"a wave", {{8, 5}, {16, -5}, {24, 5}, {32, -5}}, true},
+      {"a wave of three turns", {{10, 5}, {20, -5}, {30, 5}}, true},
+      {"one bend: a bent chain of two atoms", {{13, 6}, {27, 6}}, false},
+      {"an arc, always turning one way", {{8, 6}, {16, 8}, {24, 8}, {32, 6}}, false},
+  };
+  for (bool repairs : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (repairs ? ", repairing" : ""));
+      Skeleton s;
+      const Skeleton::Vertex a = s.addVertex(Vec2d(0, 0)), b = s.addVertex(Vec2d(40, 0));
+      // Vertex joining makes new vertices: the ends are found again by their places.
+      s.addBond(a, s.addVertex(Vec2d(0, -40)), SINGLE);
+      s.addBond(b, s.addVertex(Vec2d(40, -40)), SINGLE);
+      Skeleton::Vertex previous = a;
+      for (const Vec2d &p : c.middle) {
+        const Skeleton::Vertex v = s.addVertex(p);
+        s.addBond(previous, v, SINGLE);
+        previous = v;
+      }
+      s.addBond(previous, b, SINGLE);
+      for (int k = 0; k < 4; k++)
+        s.addBond(Vec2d(0, 100 + 20 * k), Vec2d(60, 100 + 20 * k), SINGLE);
+      setJoinDistance(1);
+      s.modifyGraph(repairs);
+      const bool straightened = repairs && c.straightened;
+      int between = 0;
+      for (const Skeleton::Vertex &v : s.getVertices()) {
+        const Vec2d p = s.getVertexPos(v);
+        between += p.x > 1 && p.x < 39 && p.y > -10 && p.y < 10 ? 1 : 0;
+      }
+      EXPECT_EQ(between == 0, straightened);
+      const Skeleton::Vertex end = vertexAt(s, Vec2d(0, 0)), other = vertexAt(s, Vec2d(40, 0));
+      ASSERT_FALSE(end.isNull());
+      ASSERT_FALSE(other.isNull());
+      EXPECT_EQ(!s.findEdge(end, other).isNull(), straightened);
+    }
 }
 
 TEST_F(SkeletonRepairTest, GraphWithoutBondsPublishesTheInitialAverage) {
