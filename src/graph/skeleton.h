@@ -177,8 +177,9 @@ class Skeleton {
   // Replaces every wavy bond, traced as a zigzag of short pieces between two atoms, by one
   // single bond between them.
   void _straightenWavyBonds();
-  // The multiple-bond search.
-  void _findMultiple();
+  // The multiple-bond search. With `middleLines`, a pair of lines with a longer line running
+  // midway between them is a triple bond whose middle line was drawn on through its atoms.
+  void _findMultiple(bool middleLines = false);
 
   struct VertexProperty {
     Vec2d position;

@@ -30,6 +30,11 @@ constexpr int kMaxMultipleBondPasses = 1000;
 constexpr double kGridMargin = 1.0;
 // Cells no smaller than this, so a tiny threshold does not spread boxes over countless cells.
 constexpr double kMinCellSize = 4.0;
+// A middle line drawn on through its atoms reaches past the outer lines by at least this share
+// of the average bond length at each end, and stands between them with their distances from it
+// differing by no more than this share of their sum.
+constexpr double kMiddleLineOverhang = 0.1;
+constexpr double kMiddleLineImbalance = 0.35;
 
 using Box = std::pair<Vec2d, Vec2d>;
 using Edge = Skeleton::Edge;
@@ -57,7 +62,8 @@ class BondFlags {
  public:
   bool operator()(const Edge &e) const {
     const std::uint64_t s = e.serial();
-    return s >= _first && s - _first < _flags.size() && _flags[static_cast<std::size_t>(s - _first)];
+    return s >= _first && s - _first < _flags.size() &&
+           _flags[static_cast<std::size_t>(s - _first)];
   }
 
   void set(const Edge &e, bool value) {
@@ -86,10 +92,12 @@ class MultipleBondPass {
  public:
   // `used` marks the lines already taken, by any pass; it goes by serial, so a bond that is
   // removed and whose memory is reused never inherits another bond's flag.
-  MultipleBondPass(const Skeleton &skeleton, MultipleBondChecker &checker, BondFlags &used)
+  MultipleBondPass(const Skeleton &skeleton, MultipleBondChecker &checker, BondFlags &used,
+                   bool middleLines)
       : _skeleton(skeleton),
         _checker(checker),
         _used(used),
+        _middleLines(middleLines),
         _edges(skeleton.getEdges()),
         _reach(checker.reach() + kGridMargin),
         _byPlace(std::isfinite(_reach) && std::isfinite(skeleton.getAvgBondLength())),
@@ -116,9 +124,12 @@ class MultipleBondPass {
     const bool fLonger = _lengthOf(e) < _lengthOf(f);
     const Edge longer = fLonger ? f : e, shorter = fLonger ? e : f;
     // Right after the successful checkDouble of (e, f), as checkTriple requires.
-    const Edge g = _firstNear(unionOf(boxE, boxOf(_skeleton, f)), [&](const Edge &c) {
-      return c != e && c != f && _checker.checkTriple(c);
-    });
+    Edge g = _firstNear(unionOf(boxE, boxOf(_skeleton, f)),
+                        [&](const Edge &c) { return c != e && c != f && _checker.checkTriple(c); });
+    if (g.isNull() && _middleLines)
+      g = _firstNear(unionOf(boxE, boxOf(_skeleton, f)), [&](const Edge &c) {
+        return c != e && c != f && _runsBetween(c, longer, shorter);
+      });
     _used.set(e, true);
     _used.set(f, true);
     if (g.isNull()) {
@@ -134,6 +145,40 @@ class MultipleBondPass {
 
  private:
   double _lengthOf(const Edge &e) const { return _skeleton.getBondInfo(e).length; }
+
+  // Whether `middle` runs midway between the lines `a` and `b` of a pair, parallel to them and
+  // on past both their ends: the two outer lines of a triple bond whose middle line goes on
+  // through its atoms into the single bonds, as some drawings draw an alkyne. The outer lines
+  // then pair with each other, and the middle line, too long to pair, is no third line.
+  bool _runsBetween(const Edge &middle, const Edge &a, const Edge &b) const {
+    const Vec2d mb = _skeleton.getVertexPos(_skeleton.getBondBegin(middle));
+    const Vec2d me = _skeleton.getVertexPos(_skeleton.getBondEnd(middle));
+    const double length = Vec2d::distance(mb, me);
+    if (!(length > _lengthOf(a))) return false;
+    const double ux = (me.x - mb.x) / length, uy = (me.y - mb.y) / length;
+    const double margin = kMiddleLineOverhang * _skeleton.getAvgBondLength();
+    // The signed distances of a line's ends from the middle line, if both lie beside it.
+    auto offsets = [&](const Edge &line, double &first, double &second) {
+      const Vec2d ends[2] = {_skeleton.getVertexPos(_skeleton.getBondBegin(line)),
+                             _skeleton.getVertexPos(_skeleton.getBondEnd(line))};
+      double across[2];
+      for (int k = 0; k < 2; k++) {
+        const double dx = ends[k].x - mb.x, dy = ends[k].y - mb.y;
+        const double along = dx * ux + dy * uy;
+        if (along < margin || along > length - margin) return false;
+        across[k] = dx * uy - dy * ux;
+      }
+      first = across[0];
+      second = across[1];
+      return true;
+    };
+    double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    if (!offsets(a, a1, a2) || !offsets(b, b1, b2)) return false;
+    // Each line on one side, the two on opposite sides, each about as far off as the other.
+    if (!(a1 * a2 > 0 && b1 * b2 > 0 && a1 * b1 < 0)) return false;
+    const double da = 0.5 * std::fabs(a1 + a2), db = 0.5 * std::fabs(b1 + b2);
+    return std::fabs(da - db) <= kMiddleLineImbalance * (da + db);
+  }
 
   // The first free single bond near `box`, in edge order, that passes `test`.
   template <typename Test>
@@ -154,6 +199,7 @@ class MultipleBondPass {
   const Skeleton &_skeleton;
   MultipleBondChecker &_checker;
   BondFlags &_used;
+  const bool _middleLines;
   const std::vector<Edge> _edges;
   const double _reach;
   const bool _byPlace;
@@ -164,7 +210,7 @@ class MultipleBondPass {
 
 }  // namespace
 
-void Skeleton::_findMultiple() {
+void Skeleton::_findMultiple(bool middleLines) {
   DoubleBondMaker doubleMaker(*this);
   TripleBondMaker tripleMaker(*this);
   MultipleBondChecker checker(*this);
@@ -188,7 +234,7 @@ void Skeleton::_findMultiple() {
     std::vector<EdgePair> pairs;
     std::vector<EdgeTriple> triples;
     {
-      MultipleBondPass search(*this, checker, used);
+      MultipleBondPass search(*this, checker, used, middleLines);
       for (std::size_t i = 0; i < n; i++) search.examine(work[i], pairs, triples);
     }
     work.erase(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(n));

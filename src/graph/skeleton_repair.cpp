@@ -75,7 +75,7 @@ void Skeleton::modifyGraph(bool graphRepairs) {
   _repairBroken(graphRepairs);
   if (graphRepairs) _straightenWavyBonds();
   recalcAvgBondLength();
-  _findMultiple();
+  _findMultiple(graphRepairs);
   getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
 }
 

@@ -338,6 +338,35 @@ TEST_F(MultipleBondSearchTest, ThreeParallelLinesBecomeOneTriple) {
   EXPECT_EQ(typeCounts(s)[TRIPLE], 1);
 }
 
+TEST_F(MultipleBondSearchTest, MiddleLineDrawnOnThroughItsAtomsMakesATripleWithTheRepairs) {
+  // An alkyne whose middle line goes on into the single bonds on both sides. Looked at first,
+  // the outer lines pair with each other, and only the search's repairs find the middle line
+  // between them.
+  for (bool repairs : {false, true}) {
+    SCOPED_TRACE(repairs ? "repairing" : "plain");
+    Skeleton s;
+    s.setInitialAvgBondLength(40);
+    getSettings()["AddVertexEps"].doubleValue = 1;
+    line(s, 40, -7, 80, -7);
+    line(s, 40, 7, 80, 7);
+    line(s, 0, 0, 120, 0);
+    // The atoms beyond, joined to the middle line's ends.
+    line(s, -30, 25, 0, 0);
+    line(s, 120, 0, 150, 25);
+    s.modifyGraph(repairs);
+    std::map<BondType, int> counts = typeCounts(s);
+    EXPECT_EQ(counts[TRIPLE], repairs ? 1 : 0);
+    if (!repairs) continue;
+    EXPECT_EQ(counts[SINGLE], 4);
+    EXPECT_EQ(s.getEdgesCount(), 5);
+    const Skeleton::Edge triple = onlyBondOfType(s, TRIPLE);
+    const double x1 = s.getVertexPos(s.getBondBegin(triple)).x;
+    const double x2 = s.getVertexPos(s.getBondEnd(triple)).x;
+    EXPECT_NEAR(std::min(x1, x2), 40, 1e-9);
+    EXPECT_NEAR(std::max(x1, x2), 80, 1e-9);
+  }
+}
+
 TEST_F(MultipleBondSearchTest, PiecesHandedBackArePairedInALaterPass) {
   // One long line beside two short ones: the first pair splits the long line, and the piece
   // that comes back pairs with the second short line.
