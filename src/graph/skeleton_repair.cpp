@@ -247,8 +247,19 @@ void Skeleton::_repairBroken(bool joinShortPieces) {
 }
 
 void Skeleton::_straightenWavyBonds() {
-  const double avg = _avgBondLength;
-  if (!(avg > 0)) return;
+  // The bond length the wave is measured against leaves out the short pieces: a long wave is
+  // many of them and would pull the mean down to its own pieces.
+  if (!(_avgBondLength > 0)) return;
+  double sum = 0;
+  int count = 0;
+  for (const Edge &e : getEdges()) {
+    const double length = getBondInfo(e).length;
+    if (length < kWavyPieceShare * _avgBondLength) continue;
+    sum += length;
+    count++;
+  }
+  if (count == 0) return;
+  const double avg = sum / count;
   auto shortSingle = [&](const Edge &e) {
     return getBondType(e) == SINGLE && getBondInfo(e).length < kWavyPieceShare * avg;
   };

@@ -159,8 +159,9 @@ TEST_F(SkeletonRepairTest, MiddleVertexOfAStraightLineIsRemovedOnlyNextToALongPi
 }
 
 TEST_F(SkeletonRepairTest, WavyBondBecomesOneBondWithTheSearchsRepairs) {
-  // Between A (0, 0) and B (40, 0), each with a long bond of its own; four long filler bonds
-  // keep the average near a bond's length, so the wave's pieces (about 9 px) are short.
+  // Between A (0, 0) and B (40, 0), each with a long bond of its own, and four long filler
+  // bonds: the wave's pieces (about 9 px) are short beside the bonds, and its ends as far apart
+  // as a bond, measured against the bonds alone.
   struct Case {
     const char *name;
     std::vector<Vec2d> middle;
@@ -169,6 +170,18 @@ TEST_F(SkeletonRepairTest, WavyBondBecomesOneBondWithTheSearchsRepairs) {
   const Case cases[] = {
       {"a wave", {{8, 5}, {16, -5}, {24, 5}, {32, -5}}, true},
       {"a wave of three turns", {{10, 5}, {20, -5}, {30, 5}}, true},
+      {"a wave of many pieces, which pull the mean length down",
+       {{3.6, 3},
+        {7.3, -3},
+        {10.9, 3},
+        {14.5, -3},
+        {18.2, 3},
+        {21.8, -3},
+        {25.5, 3},
+        {29.1, -3},
+        {32.7, 3},
+        {36.4, -3}},
+       true},
       {"one bend: a bent chain of two atoms", {{13, 6}, {27, 6}}, false},
       {"an arc, always turning one way", {{8, 6}, {16, 8}, {24, 8}, {32, 6}}, false},
   };
