@@ -499,6 +499,10 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     if (!outcome.recognised) {
       if (!pass->skipped) _lastError = outcome.error;
       board.release(i);
+      // The variants after the first plausible reading confirm it, whether they read the page
+      // or not: the board starts none past them.
+      if (firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses)
+        break;
       continue;
     }
     const bool plausible = outcome.score <= _goal;

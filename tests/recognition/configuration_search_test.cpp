@@ -119,6 +119,29 @@ TEST_F(ConfigurationSearchTest, ConfirmingPassKeepsThePlausibleReadingThatFoundM
   }
 }
 
+TEST_F(ConfigurationSearchTest, ConfirmingVariantThatDoesNotRunEndsTheSearch) {
+  // The variant after the first plausible reading is the confirming one; skipped (a variant for
+  // grey pages on a page of two levels), it confirms nothing, and the search ends there rather
+  // than waiting for a variant past the confirming ones, which never starts.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(170, 120), 40, corners);
+  RecognitionVariant plain, cleaned;
+  plain.config = cleaned.config = 0;
+  cleaned.cleanScan = true;
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+    search.setVariants({plain, cleaned, plain});
+    search.setConfirmationPasses(1);
+    search.setThreads(threads);
+    Molecule molecule;
+    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    EXPECT_EQ(search.outcomes().size(), 2u);
+    EXPECT_EQ(search.winner(), 0);
+  }
+}
+
 TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   Image page;
   std::vector<Vec2d> corners;
