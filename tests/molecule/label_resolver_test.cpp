@@ -203,6 +203,28 @@ TEST_F(LabelResolverTest, CondensedFormulasNeedTheHydrogensReadersInfer) {
     EXPECT_EQ(read(c.label, c.orders, c.fromRight), c.expected) << c.label;
 }
 
+TEST_F(LabelResolverTest, WholeHydrocarbonFormulasAreChainsOrRings) {
+  const struct {
+    const char *label;
+    std::vector<int> orders;
+    bool fromRight;
+    const char *expected;
+  } cases[] = {
+      {"C2H5", {1}, false, "group C2H5 C2@C"},
+      {"H17C8", {1}, true, "group H17C8 C8@C"},
+      {"C3H7", {1}, false, "group C3H7 C3@C"},
+      {"C6H5", {1}, false, "group C6H5 C6@C"},
+      {"C6H11", {1}, false, "group C6H11 C6@C"},
+      // No alkyl: the hydrogens do not fit a chain, or its bond is no single one.
+      {"C8H16", {1}, false, "unknown C8H16"},
+      {"C2H5", {2}, false, "unknown C2H5"},
+      {"C2H5", {1, 1}, false, "unknown C2H5"},
+      {"C5H5", {1}, false, "unknown C5H5"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(read(c.label, c.orders, c.fromRight), c.expected) << c.label;
+}
+
 TEST_F(LabelResolverTest, MisreadLabelsAreSpeltByTheirLikeliestFittingReading) {
   const struct {
     const char *label;
