@@ -30,6 +30,8 @@ constexpr std::size_t kMaxWordLength = 16;
 constexpr int kMaxCount = 99;
 constexpr std::size_t kMaxUnits = 24;
 constexpr std::size_t kMaxRespeltUnits = 4;
+// Longer alkyl chains than this are drawn as chains, not written as formulas.
+constexpr int kMaxChain = 30;
 
 // One piece of a label text: an element, a group or a variable, with its count and charge.
 struct Unit {
@@ -273,6 +275,42 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
   return true;
 }
 
+// A label that is a whole formula of carbons and hydrogens (C2H5, H17C8): CnH2n+1 is the
+// straight alkyl chain of n carbons, C6H5 phenyl and C6H11 cyclohexyl. Such a text only comes
+// from a reading that keeps the hydrogens of a counted carbon; a chain among other pieces
+// (OC8H17) is not guessed at.
+bool readHydrocarbon(const std::vector<Atom> &atoms, const GroupDictionary &groups,
+                     const std::vector<int> &bondOrders, Fragment &fragment) {
+  if (atoms.size() != 2 || bondOrders.size() != 1 || bondOrders.front() != 1) return false;
+  auto plain = [](const Atom &atom, char symbol) {
+    return atom.labelFirst == symbol && atom.labelSecond == 0 && atom.charge == 0 &&
+           atom.isotope == 0;
+  };
+  const bool forward = plain(atoms[0], 'C') && plain(atoms[1], 'H');
+  if (!forward && !(plain(atoms[0], 'H') && plain(atoms[1], 'C'))) return false;
+  const int carbons = atoms[forward ? 0 : 1].count;
+  const int hydrogens = atoms[forward ? 1 : 0].count;
+  if (carbons < 2 || carbons > kMaxChain) return false;
+  if (hydrogens == 2 * carbons + 1) {
+    fragment = Fragment();
+    for (int i = 0; i < carbons; i++) {
+      FragmentAtom carbon;
+      carbon.symbol = kCarbon;
+      fragment.atoms.push_back(carbon);
+      if (i > 0) fragment.bonds.push_back({i - 1, i, 1});
+    }
+    return true;
+  }
+  const char *ring = carbons != 6      ? nullptr
+                     : hydrogens == 5  ? "Ph"
+                     : hydrogens == 11 ? "Cy"
+                                       : nullptr;
+  const GroupDictionary::Group *group = ring != nullptr ? groups.find(ring) : nullptr;
+  if (group == nullptr || !groupFits(group->fragment, bondOrders)) return false;
+  fragment = group->fragment;
+  return true;
+}
+
 bool hasPseudoAtom(const Fragment &fragment) {
   for (const FragmentAtom &atom : fragment.atoms)
     if (!Elements::isSymbol(atom.symbol)) return true;
@@ -390,6 +428,12 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
       reading.fragment.atoms.push_back(element);
       return reading;
     }
+  }
+
+  if (readHydrocarbon(atoms, _groups, bondOrders, reading.fragment)) {
+    reading.kind = LabelReading::Kind::Group;
+    reading.named = true;
+    return reading;
   }
 
   struct Attempt {

@@ -230,6 +230,37 @@ void LabelCombiner::_locateLabels() {
   for (size_t v = 0; v < n; v++)
     _labels[static_cast<size_t>(component[v])].symbols.push_back(
         boost::get(segments_graph::vertex_seg_ptr_t(), graph, v));
+  if (_signsByShape) _partOffsetLines();
+}
+
+void LabelCombiner::_partOffsetLines() {
+  const size_t count = _labels.size();
+  for (size_t i = 0; i < count; i++) {
+    std::vector<Segment *> &symbols = _labels[i].symbols;
+    int top = -1;
+    for (const Segment *s : symbols)
+      if (_isCapital(*s) && (top < 0 || s->getY() < top)) top = s->getY();
+    if (top < 0) continue;
+    // Capitals of one line start within half a capital of each other, and a second line starts a
+    // capital lower; one in between stands on no line of this label but is a label of its own
+    // drawn close by (the H of a stereo centre beside an HN).
+    int lowerTop = -1;
+    for (const Segment *s : symbols) {
+      const int offset = s->getY() - top;
+      if (!_isCapital(*s) || offset <= _halfCapHeight) continue;
+      if (offset > _capHeight) {
+        lowerTop = -1;
+        break;
+      }
+      if (lowerTop < 0 || s->getY() < lowerTop) lowerTop = s->getY();
+    }
+    if (lowerTop < 0) continue;
+    Label lower;
+    std::vector<Segment *> upper;
+    for (Segment *s : symbols) (s->getY() >= lowerTop ? lower.symbols : upper).push_back(s);
+    symbols.swap(upper);
+    _labels.push_back(lower);
+  }
 }
 
 bool LabelCombiner::_isCapital(const Segment &symbol) const {

@@ -47,6 +47,8 @@ class LabelCombiner {
   bool _isRaisedSign(const Segment &piece, const Segment &symbol) const;
   // One label per group of symbols joined by short relative-neighbourhood edges.
   void _locateLabels();
+  // With the repairs: parts a label whose capitals stand between one line and two.
+  void _partOffsetLines();
   // Reading order, box, base lines and the start of a second line.
   void _fillLabelInfo(Label &label) const;
   bool _isCapital(const Segment &symbol) const;

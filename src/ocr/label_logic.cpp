@@ -23,6 +23,8 @@ constexpr char kChargeDigits[] = "0123456789";
 constexpr char kFirstChargeDigits[] = "123456789";
 // Lower-case letters that look like their capitals; a capital-height one is taken as the capital.
 constexpr char kCapitalLookalikes[] = "ciopsuvw";
+// Lower-case letters that reach below the base line.
+constexpr char kDescenders[] = "gpqy";
 
 // The second letters allowed after each capital A to Z.
 // clang-format off
@@ -75,7 +77,7 @@ bool flagSet(const char *key) {
 LabelLogic::LabelLogic(const Font &font, double capHeightError)
     : _font(font),
       _useClassifier(flagSet(keys::kLetterClassifier)),
-      _signsByShape(flagSet(keys::kLabelRepairs)),
+      _repairs(flagSet(keys::kLabelRepairs)),
       _capHeight(getSettings()[keys::kCapitalHeight].intValue),
       _capHeightError(capHeightError) {}
 
@@ -125,7 +127,12 @@ void LabelLogic::recognizeLabel(Label &label) {
   _postProcess();
 
   std::vector<Atom> &atoms = label.satom.atoms;
-  if (atoms.size() == 2) {
+  // A counted heavy atom makes the label a formula of several atoms (C2H5, H17C8): its
+  // hydrogens are no neighbour's and stay for the formula to be read whole.
+  const bool counted = _repairs && atoms.size() == 2 &&
+                       ((isBareHydrogen(atoms[0]) && atoms[1].count > 1) ||
+                        (isBareHydrogen(atoms[1]) && atoms[0].count > 1));
+  if (atoms.size() == 2 && !counted) {
     if (isBareHydrogen(atoms[0]))
       atoms.erase(atoms.begin());
     else if (isBareHydrogen(atoms[1]))
@@ -138,7 +145,7 @@ void LabelLogic::process(const Segment *segment, int baseline) {
   if (segment == nullptr) throw NullPointerException("LabelLogic::process: no segment");
   if (_atoms == nullptr) throw LogicException("LabelLogic::process: no superatom to read into");
   if (_isCapitalHeight(segment))
-    _processCapitalHeight(segment);
+    _processCapitalHeight(segment, baseline, sameLineEps);
   else
     _processSmall(segment, baseline, sameLineEps);
 }
@@ -147,9 +154,16 @@ bool LabelLogic::_isCapitalHeight(const Segment *segment) const {
   return segment->getHeight() > _capHeight * _capHeightError;
 }
 
-void LabelLogic::_processCapitalHeight(const Segment *segment) {
+void LabelLogic::_processCapitalHeight(const Segment *segment, int baseline, double sameLineEps) {
   std::string candidates;
   _predict(segment, candidates);
+  if (_repairs) {
+    // A g, p, q or y as tall as a capital reaches below the line; one standing on it is a
+    // capital (the O of SO2 read as the g of Sg).
+    const int bottom = segment->getY() + segment->getHeight();
+    if (bottom <= baseline + _capHeight * sameLineEps)
+      for (char descender : kDescenders) removeChar(candidates, descender);
+  }
   char ch = _findBest(segment, candidates);
   if (std::string(kCapitalLookalikes).find(ch) != std::string::npos)
     ch = static_cast<char>(ch - 'a' + 'A');
@@ -196,11 +210,11 @@ void LabelLogic::_processSmall(const Segment *segment, int baseline, double same
       if (atom.labelFirst == 0) {
         atom.isotope = appendDigit(atom.isotope, _findDigit(segment));
       } else if (ImageUtils::testPlus(*segment) ||
-                 (_signsByShape && ChargeSign::isPlus(*segment, _capHeight))) {
+                 (_repairs && ChargeSign::isPlus(*segment, _capHeight))) {
         if (atom.charge == 0) atom.charge = 1;
         _chargeSeen = true;
       } else if (ImageUtils::testMinus(*segment, _capHeight) ||
-                 (_signsByShape && ChargeSign::isMinus(*segment, _capHeight))) {
+                 (_repairs && ChargeSign::isMinus(*segment, _capHeight))) {
         if (atom.charge == 0) atom.charge = 1;
         atom.charge = -atom.charge;
         _chargeSeen = true;

@@ -52,13 +52,15 @@ class LabelLogic {
   // A digit 1 to 9 (the font's digit items, or those digits for the classifier).
   int _findDigit(const Segment *segment) const;
 
-  void _processCapitalHeight(const Segment *segment);
+  void _processCapitalHeight(const Segment *segment, int baseline, double sameLineEps);
   void _processSmall(const Segment *segment, int baseline, double sameLineEps);
 
   const Font &_font;
   bool _useClassifier;
-  // Charge signs are also told by their own shape (ChargeSign), as "LabelRepairs" asks.
-  bool _signsByShape;
+  // "LabelRepairs": charge signs are also told by their own shape (ChargeSign), descender
+  // letters standing on the base line are no second letters, and the hydrogens of a counted
+  // heavy atom (C2H5) stay in the label.
+  bool _repairs;
   int _capHeight;
   double _capHeightError;
   // The atoms of the label being read; held by position, since appending moves them.

@@ -93,6 +93,17 @@ class LabelResolverTest : public ::testing::Test {
     return describe(resolver.resolve(satom, orders, fromRight));
   }
 
+  struct ReadCase {
+    const char *label;
+    std::vector<int> orders;
+    bool fromRight;
+    const char *expected;
+  };
+  void expectReadings(const std::vector<ReadCase> &cases) {
+    for (const ReadCase &c : cases)
+      EXPECT_EQ(read(c.label, c.orders, c.fromRight), c.expected) << c.label;
+  }
+
   GroupDictionary groups = GroupDictionary::builtIn();
   LabelResolver resolver{groups};
 };
@@ -174,12 +185,7 @@ TEST_F(LabelResolverTest, GroupsAreReadInTheirDrawingDirection) {
 }
 
 TEST_F(LabelResolverTest, CondensedFormulasNeedTheHydrogensReadersInfer) {
-  const struct {
-    const char *label;
-    std::vector<int> orders;
-    bool fromRight;
-    const char *expected;
-  } cases[] = {
+  expectReadings({
       {"CH2OH", {1}, false, "group CH2OH C1 O1@C"},
       {"HOH2C", {1}, true, "group HOH2C C1 O1@C"},
       {"OCH3", {1}, false, "group OCH3 C1 O1@O"},
@@ -198,9 +204,22 @@ TEST_F(LabelResolverTest, CondensedFormulasNeedTheHydrogensReadersInfer) {
       {"OAr", {1}, false, "group OAr *1 O1@O"},
       {"CO2H", {2}, false, "unknown CO2H"},
       {"OMe", {1, 1}, false, "unknown OMe"},
-  };
-  for (const auto &c : cases)
-    EXPECT_EQ(read(c.label, c.orders, c.fromRight), c.expected) << c.label;
+  });
+}
+
+TEST_F(LabelResolverTest, WholeHydrocarbonFormulasAreChainsOrRings) {
+  expectReadings({
+      {"C2H5", {1}, false, "group C2H5 C2@C"},
+      {"H17C8", {1}, true, "group H17C8 C8@C"},
+      {"C3H7", {1}, false, "group C3H7 C3@C"},
+      {"C6H5", {1}, false, "group C6H5 C6@C"},
+      {"C6H11", {1}, false, "group C6H11 C6@C"},
+      // No alkyl: the hydrogens do not fit a chain, or its bond is no single one.
+      {"C8H16", {1}, false, "unknown C8H16"},
+      {"C2H5", {2}, false, "unknown C2H5"},
+      {"C2H5", {1, 1}, false, "unknown C2H5"},
+      {"C5H5", {1}, false, "unknown C5H5"},
+  });
 }
 
 TEST_F(LabelResolverTest, MisreadLabelsAreSpeltByTheirLikeliestFittingReading) {

@@ -358,6 +358,32 @@ TEST_F(LabelCombinerTest, SymbolsJoinUpToACapitalHeightAndAQuarterApart) {
   }
 }
 
+TEST_F(LabelCombinerTest, CapitalsBetweenOneLineAndTwoArePartedWithTheLabelRepairs) {
+  // An H beside and below an HN, 20-pixel capitals: at 16 pixels lower it stands on neither the
+  // line nor a second line and is a label of its own; on the line, or a line lower (under the
+  // N), it belongs.
+  struct Case {
+    int x, dy;
+    bool repairs;
+    size_t labels;
+  };
+  const Case cases[] = {{50, 16, true, 2}, {50, 16, false, 1}, {50, 8, true, 1}, {84, 24, true, 1}};
+  for (const Case &c : cases) {
+    _symbols.deleteAll();
+    getSettings().set<int>(keys::kLabelRepairs, c.repairs ? 1 : 0);
+    art(_symbols.list(), box(14, 20), 66, 50, 'H');
+    art(_symbols.list(), box(14, 20), 84, 50, 'N');
+    art(_symbols.list(), box(14, 20), c.x, 50 + c.dy, 'h');
+    const std::deque<Label> labels = combine();
+    ASSERT_EQ(labels.size(), c.labels) << c.dy << (c.repairs ? " repairs" : "");
+    if (c.labels == 2) {
+      EXPECT_EQ(text(labels[0]), "HN");
+      EXPECT_EQ(text(labels[1]), "h");
+      EXPECT_EQ(labels[1].baseline, 50 + c.dy + 20);
+    }
+  }
+}
+
 TEST_F(LabelCombinerTest, ThreeInARowFormOneLabelInXOrder) {
   Segment *r = art(_symbols.list(), box(14, 20), 90, 50, 'R');
   Segment *p = art(_symbols.list(), box(14, 20), 50, 50, 'P');

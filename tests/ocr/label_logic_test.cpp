@@ -256,6 +256,22 @@ TEST_F(LabelLogicTest, BoldSignsAreChargesWithTheLabelRepairs) {
   expectAtoms(read(charged('O', shortMinus)), {atom('O')});
 }
 
+TEST_F(LabelLogicTest, LabelRepairsKeepFormulasAndCapitalsOnTheLine) {
+  getSettings().set<int>(keys::kLabelRepairs, 1);
+  // The hydrogens of a counted carbon belong to the formula, not to a neighbour.
+  expectAtoms(read(_drawer.oneLine("C_2H_5")), {atom('C', 0, 0, 0, 2), atom('H', 0, 0, 0, 5)});
+  expectAtoms(read(_drawer.oneLine("H_5C_2")), {atom('H', 0, 0, 0, 5), atom('C', 0, 0, 0, 2)});
+  expectAtoms(read(_drawer.oneLine("CH_3")), {atom('C')});
+  // A g standing on the base line as tall as the S before it is no second letter.
+  const std::vector<Atom> sg = read(_drawer.oneLine("Sg"));
+  ASSERT_FALSE(sg.empty());
+  EXPECT_NE(sg.front().labelSecond, 'g') << describe(sg);
+
+  getSettings().set<int>(keys::kLabelRepairs, 0);
+  expectAtoms(read(_drawer.oneLine("C_2H_5")), {atom('C', 0, 0, 0, 2)});
+  expectAtoms(read(_drawer.oneLine("Sg")), {atom('S', 'g')});
+}
+
 TEST_F(LabelLogicTest, SecondLineIsReadAgainstItsOwnBaseline) {
   // Against the first line's base line the a and the plus of the second line would be counts.
   expectAtoms(read(_drawer.twoLines("HO", "Na^+")), {atom('H'), atom('O'), atom('N', 'a', 1)});
