@@ -36,6 +36,10 @@ constexpr double kMinFragmentHeight = 0.25;
 // A blob whose ink spreads across its main axis by less than this share of the capital height
 // (standard deviation) is one straight stroke: an N, H or O spreads about 0.3.
 constexpr double kMaxStrokeSpread = 0.12;
+// Runs of this many capital heights along one direction holding this share of a blob's ink make
+// it a bundle of parallel lines.
+constexpr double kBundleRunFactor = 0.6;
+constexpr double kMaxBundleShare = 0.88;
 // A blob larger than a letter but no more than this many capital heights on either side is a
 // letter with the stub of a short bond; the letter is looked for in windows of this size.
 constexpr double kMaxLetterWithStub = 2.5;
@@ -78,6 +82,12 @@ class RunMeter {
     return x >= 0 && y >= 0 && x < _w && y < _h && _s[x + y * _w] == kInk;
   }
 
+  // True when a straight run of at least the length along direction k passes through (x, y).
+  bool runs(int x, int y, int k) const {
+    const int ahead = walk(x, y, k, 1, _len);
+    return ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len;
+  }
+
   // The direction of a straight run of at least the length through (x, y), or -1 when none
   // passes. The answer does not depend on the order the directions are tried in, so those of
   // the runs found through neighbouring pixels, which mostly lie on the same bond, go first.
@@ -90,11 +100,6 @@ class RunMeter {
   }
 
  private:
-  bool runs(int x, int y, int k) const {
-    const int ahead = walk(x, y, k, 1, _len);
-    return ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len;
-  }
-
   // Steps taken from (x, y) along direction k, at most `limit`.
   int walk(int x, int y, int k, int sign, int limit) const {
     const double dx = sign * _dx[k], dy = sign * _dy[k];
@@ -147,26 +152,59 @@ class RunMeter {
   std::vector<int> _maxDrift;
 };
 
-// True when the ink of `s` lies in a narrow band along one direction: the spread across its main
-// axis is below a share of the capital height (a letter of strokes in two directions spreads
-// far wider).
-bool isStroke(const Segment &s, int capHeight) {
-  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+// The second moments of the ink of `s` about its centroid.
+struct Moments {
+  double vx = 0, vy = 0, cxy = 0;
+  int ink = 0;
+};
+
+Moments momentsOf(const Segment &s) {
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  Moments m;
   for (int y = 0; y < s.getHeight(); y++)
     for (int x = 0; x < s.getWidth(); x++)
       if (s[x + y * s.getWidth()] == kInk) {
-        n++;
+        m.ink++;
         sx += x;
         sy += y;
         sxx += static_cast<double>(x) * x;
         syy += static_cast<double>(y) * y;
         sxy += static_cast<double>(x) * y;
       }
-  if (n < 2) return true;
-  const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
-  const double cxy = sxy / n - (sx / n) * (sy / n);
-  const double minor = 0.5 * (vx + vy) - std::sqrt(0.25 * (vx - vy) * (vx - vy) + cxy * cxy);
+  if (m.ink == 0) return m;
+  const double n = m.ink;
+  m.vx = sxx / n - (sx / n) * (sx / n);
+  m.vy = syy / n - (sy / n) * (sy / n);
+  m.cxy = sxy / n - (sx / n) * (sy / n);
+  return m;
+}
+
+// True when the ink of `s` lies in a narrow band along one direction: the spread across its main
+// axis is below a share of the capital height (a letter of strokes in two directions spreads
+// far wider).
+bool isStroke(const Moments &m, int capHeight) {
+  if (m.ink < 2) return true;
+  const double minor =
+      0.5 * (m.vx + m.vy) - std::sqrt(0.25 * (m.vx - m.vy) * (m.vx - m.vy) + m.cxy * m.cxy);
   return std::sqrt(std::max(0.0, minor)) < kMaxStrokeSpread * capHeight;
+}
+
+// True when nearly all the ink of `s` lies on straight runs longer than half a letter along its
+// main axis: the lines of a double bond too short for line runs. Every letter has strokes in two
+// directions at least (the stems of an H with a stub on its bar hold about four fifths).
+bool isLineBundle(const Segment &s, const Moments &m, int capHeight) {
+  if (m.ink == 0) return false;
+  double axis = 0.5 * std::atan2(2 * m.cxy, m.vx - m.vy);
+  if (axis < 0) axis += kPi;
+  const int k = static_cast<int>(std::lround(axis * kDirections / kPi)) % kDirections;
+  const RunMeter meter(s, std::max(3, static_cast<int>(std::lround(kBundleRunFactor * capHeight))));
+  int along = 0;
+  for (int y = 0; y < s.getHeight(); y++)
+    for (int x = 0; x < s.getWidth(); x++)
+      if (meter.ink(x, y) && (meter.runs(x, y, k) || meter.runs(x, y, (k + 1) % kDirections) ||
+                              meter.runs(x, y, (k + kDirections - 1) % kDirections)))
+        along++;
+  return along >= kMaxBundleShare * m.ink;
 }
 
 // The part of a blob too large for a letter that holds the letter: a bond shorter than the line
@@ -334,8 +372,9 @@ int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHei
       letter->getY() = g->getY() + b.top;
       letter->crop();
       // A short bond or the stub of a wedge between two labels is one straight stroke; the
-      // letters of atom labels never are.
-      if (isStroke(*letter, capHeight)) continue;
+      // letters of atom labels never are, nor the two lines of a short double bond.
+      const Moments moments = momentsOf(*letter);
+      if (isStroke(moments, capHeight) || isLineBundle(*letter, moments, capHeight)) continue;
       for (int y = b.top; y <= b.bottom; y++)
         for (int x = b.left; x <= b.right; x++) (*g)[x + y * w] = kPaper;
       symbols.push_back(letter.get());

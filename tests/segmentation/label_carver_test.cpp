@@ -36,6 +36,14 @@ void letterN(Image &page, int x, int y) {
   line(page, x + 1, y, x + w - 2, y + kCap - 1);
 }
 
+// An H of the capital height with its top-left corner at (x, y).
+void letterH(Image &page, int x, int y) {
+  const int w = kCap * 7 / 10;
+  line(page, x + 1, y, x + 1, y + kCap - 1);
+  line(page, x + w - 2, y, x + w - 2, y + kCap - 1);
+  line(page, x + 1, y + kCap / 2, x + w - 2, y + kCap / 2);
+}
+
 long long inkOf(const SegmentDeque &list) {
   long long n = 0;
   for (const Segment *s : list)
@@ -104,6 +112,21 @@ TEST(LabelCarverTest, LetterJoinedToAShortBondIsFoundInsideTheBlob) {
   EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
 }
 
+TEST(LabelCarverTest, LetterMostlyOfParallelStemsIsStillALetter) {
+  Image page = blankPage();
+  letterH(page, 150, 80);
+  // A bond ends on the top of the left stem and a short one leaves the bar: the stems hold most of
+  // the ink, all of one direction.
+  line(page, 151, 80, 90, 30);
+  line(page, 169, 95, 185, 95);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.carved, 1);
+  const Segment *h = c.symbols.list().front();
+  EXPECT_NEAR(h->getHeight(), kCap + kStroke - 1, 3);
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+}
+
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
   struct Case {
     const char *name;
@@ -114,6 +137,10 @@ TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
       {"junction of three bonds", {{150, 100, 150, 30}, {150, 100, 90, 140}, {150, 100, 210, 140}}},
       {"short stroke of a letter's height on a bond", {{40, 150, 200, 150}, {120, 150, 126, 122}}},
       {"bonds at an acute angle", {{40, 150, 200, 150}, {40, 150, 190, 100}}},
+      // Both lines shorter than the line runs: together they are as wide and high as a letter.
+      {"short double bond at the end of a chain",
+       {{40, 150, 150, 150}, {150, 150, 170, 122}, {150, 150, 156.5, 154.6},
+        {156.5, 154.6, 176.5, 126.6}}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
