@@ -31,6 +31,9 @@ constexpr double kMinLetterWidth = 0.2;
 // at most this far apart and overlapping this share of the lower one's height.
 constexpr double kMaxFragmentGap = 0.6;
 constexpr double kMinFragmentOverlap = 0.5;
+// Fragments one above the other are joined when at most this far apart: the width of the bond
+// between them.
+constexpr double kMaxStackGap = 0.3;
 // Fragments lower than this share of the capital height are no part of a letter worth joining.
 constexpr double kMinFragmentHeight = 0.25;
 // A blob whose ink spreads across its main axis by less than this share of the capital height
@@ -317,9 +320,15 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
         const Box &p = fragments[a], &q = fragments[b];
         const int gap = std::max(p.left, q.left) - std::min(p.right, q.right) - 1;
         const int overlap = std::min(p.bottom, q.bottom) - std::max(p.top, q.top) + 1;
-        if (gap > kMaxFragmentGap * capHeight ||
-            overlap < kMinFragmentOverlap * std::min(p.height(), q.height()))
-          continue;
+        const bool sideBySide = gap <= kMaxFragmentGap * capHeight &&
+                                overlap >= kMinFragmentOverlap * std::min(p.height(), q.height());
+        // One above the other: the halves of the stems a bond through the bar of an H, or over
+        // the middle of a letter, leaves.
+        const int rise = std::max(p.top, q.top) - std::min(p.bottom, q.bottom) - 1;
+        const int shared = std::min(p.right, q.right) - std::max(p.left, q.left) + 1;
+        const bool stacked = rise <= kMaxStackGap * capHeight &&
+                             shared >= kMinFragmentOverlap * std::min(p.width(), q.width());
+        if (!sideBySide && !stacked) continue;
         const Box m = merged(p, q);
         if (m.width() > kMaxLetterWidth * capHeight || m.height() > kMaxLetterHeight * capHeight)
           continue;

@@ -127,6 +127,22 @@ TEST(LabelCarverTest, LetterMostlyOfParallelStemsIsStillALetter) {
   EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
 }
 
+TEST(LabelCarverTest, LetterCutInHalvesByABondIsJoinedAgain) {
+  // The bond runs on through the bar of the H: what is left of the letter off the line are the
+  // four halves of its stems.
+  Image page = blankPage();
+  letterH(page, 150, 80);
+  line(page, 60, 95, 240, 95);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.carved, 1);
+  const Segment *h = c.symbols.list().front();
+  EXPECT_NEAR(h->getY(), 80 - kStroke / 2, 2);
+  EXPECT_NEAR(h->getHeight(), kCap + kStroke - 1, 3);
+  EXPECT_NEAR(h->getWidth(), kCap * 7 / 10 + kStroke - 1, 3);
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+}
+
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
   struct Case {
     const char *name;
