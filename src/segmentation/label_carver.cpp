@@ -79,6 +79,19 @@ class RunMeter {
     for (int step = 0; step <= length; step++)
       _maxDrift[static_cast<size_t>(step)] =
           static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
+    // The pixel offsets of every step and sideways offset, worked out once: the walks probe them
+    // for every ink pixel in every direction.
+    _reach = _maxDrift[static_cast<size_t>(length)];
+    _steps.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * _reach + 1));
+    for (int k = 0; k < kDirections; k++)
+      for (int sign : {1, -1})
+        for (int step = 1; step <= length; step++)
+          for (int o = -_reach; o <= _reach; o++) {
+            const double dx = sign * _dx[k], dy = sign * _dy[k];
+            const double fx = step * dx - o * dy, fy = step * dy + o * dx;
+            _steps[index(k, sign, step, o)] = {static_cast<int>(std::floor(fx + 0.5)),
+                                               static_cast<int>(std::floor(fy + 0.5))};
+          }
   }
 
   bool ink(int x, int y) const {
@@ -105,8 +118,6 @@ class RunMeter {
  private:
   // Steps taken from (x, y) along direction k, at most `limit`.
   int walk(int x, int y, int k, int sign, int limit) const {
-    const double dx = sign * _dx[k], dy = sign * _dy[k];
-    const double px = -dy, py = dx;
     // The sideways offset only ever moves by whole pixels, so it is kept as an integer, and the
     // drift allowed at each step as the largest whole offset within it.
     int offset = 0;
@@ -114,14 +125,13 @@ class RunMeter {
     int steps = 0;
     for (int s = 1; s <= limit; s++) {
       const int maxDrift = _maxDrift[static_cast<size_t>(s)];
-      const double bx = x + s * dx, by = y + s * dy;
+      const Offset *row = &_steps[index(k, sign, s, 0)];
       bool found = false;
       for (int d : {0, -1, 1}) {
         const int o = offset + d;
         if (std::abs(o) > maxDrift) continue;
-        const int qx = rounded(bx + o * px);
-        const int qy = rounded(by + o * py);
-        if (ink(qx, qy)) {
+        const Offset &q = row[o];
+        if (ink(x + q.dx, y + q.dy)) {
           offset = o;
           found = true;
           break;
@@ -137,22 +147,21 @@ class RunMeter {
     return steps;
   }
 
-  // std::lround, without its call: halves away from zero. The fraction left by truncation is
-  // exact, so the result is the same for every value inside the segment's range.
-  static int rounded(double v) {
-    int i = static_cast<int>(v);
-    const double fraction = v - i;
-    if (fraction >= 0.5)
-      i++;
-    else if (fraction <= -0.5)
-      i--;
-    return i;
+  size_t index(int k, int sign, int step, int o) const {
+    const size_t side = static_cast<size_t>(2 * _reach + 1);
+    return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (_len + 1) + step) * side) +
+           static_cast<size_t>(o + _reach);
   }
 
   const Segment &_s;
   int _w, _h, _len;
   double _dx[kDirections], _dy[kDirections];
   std::vector<int> _maxDrift;
+  struct Offset {
+    int dx, dy;
+  };
+  int _reach = 0;
+  std::vector<Offset> _steps;
 };
 
 // The second moments of the ink of `s` about its centroid.
