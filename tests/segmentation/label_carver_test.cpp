@@ -155,7 +155,9 @@ TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
       {"bonds at an acute angle", {{40, 150, 200, 150}, {40, 150, 190, 100}}},
       // Both lines shorter than the line runs: together they are as wide and high as a letter.
       {"short double bond at the end of a chain",
-       {{40, 150, 150, 150}, {150, 150, 170, 122}, {150, 150, 156.5, 154.6},
+       {{40, 150, 150, 150},
+        {150, 150, 170, 122},
+        {150, 150, 156.5, 154.6},
         {156.5, 154.6, 176.5, 126.6}}},
   };
   for (const Case &k : cases) {
