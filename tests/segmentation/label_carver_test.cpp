@@ -112,35 +112,33 @@ TEST(LabelCarverTest, LetterJoinedToAShortBondIsFoundInsideTheBlob) {
   EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
 }
 
-TEST(LabelCarverTest, LetterMostlyOfParallelStemsIsStillALetter) {
-  Image page = blankPage();
-  letterH(page, 150, 80);
-  // A bond ends on the top of the left stem and a short one leaves the bar: the stems hold most of
-  // the ink, all of one direction.
-  line(page, 151, 80, 90, 30);
-  line(page, 169, 95, 185, 95);
-  Carving c;
-  carvePage(page, c);
-  ASSERT_EQ(c.carved, 1);
-  const Segment *h = c.symbols.list().front();
-  EXPECT_NEAR(h->getHeight(), kCap + kStroke - 1, 3);
-  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
-}
-
-TEST(LabelCarverTest, LetterCutInHalvesByABondIsJoinedAgain) {
-  // The bond runs on through the bar of the H: what is left of the letter off the line are the
-  // four halves of its stems.
-  Image page = blankPage();
-  letterH(page, 150, 80);
-  line(page, 60, 95, 240, 95);
-  Carving c;
-  carvePage(page, c);
-  ASSERT_EQ(c.carved, 1);
-  const Segment *h = c.symbols.list().front();
-  EXPECT_NEAR(h->getY(), 80 - kStroke / 2, 2);
-  EXPECT_NEAR(h->getHeight(), kCap + kStroke - 1, 3);
-  EXPECT_NEAR(h->getWidth(), kCap * 7 / 10 + kStroke - 1, 3);
-  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+TEST(LabelCarverTest, HJoinedToBondsIsCutOutWhole) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<double>> lines;
+  };
+  const std::vector<Case> cases = {
+      // The stems hold most of the ink, all of one direction.
+      {"bond on the top of a stem, short one off the bar", {{151, 80, 90, 30}, {169, 95, 185, 95}}},
+      // What is left of the letter off the line are the four halves of its stems.
+      {"bond running on through the bar", {{60, 95, 240, 95}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Image page = blankPage();
+    letterH(page, 150, 80);
+    for (const std::vector<double> &l : k.lines) line(page, l[0], l[1], l[2], l[3]);
+    Carving c;
+    carvePage(page, c);
+    ASSERT_EQ(c.carved, 1);
+    const Segment *h = c.symbols.list().front();
+    EXPECT_NEAR(h->getY(), 80 - kStroke / 2, 2);
+    EXPECT_NEAR(h->getHeight(), kCap + kStroke - 1, 3);
+    // At most a few pixels of a stub.
+    EXPECT_GE(h->getWidth(), kCap * 7 / 10);
+    EXPECT_LE(h->getWidth(), kCap * 9 / 10 + 1);
+    EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+  }
 }
 
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
