@@ -41,7 +41,7 @@ constexpr double kMinFragmentHeight = 0.25;
 constexpr double kMaxStrokeSpread = 0.12;
 // Runs of this many capital heights along one direction holding this share of a blob's ink make
 // it a bundle of parallel lines.
-constexpr double kBundleRunFactor = 0.6;
+constexpr double kBundleRunFactor = 0.8;
 constexpr double kMaxBundleShare = 0.88;
 // A blob larger than a letter but no more than this many capital heights on either side is a
 // letter with the stub of a short bond; the letter is looked for in windows of this size.
@@ -201,9 +201,11 @@ bool isStroke(const Moments &m, int capHeight) {
   return std::sqrt(std::max(0.0, minor)) < kMaxStrokeSpread * capHeight;
 }
 
-// True when nearly all the ink of `s` lies on straight runs longer than half a letter along its
-// main axis: the lines of a double bond too short for line runs. Every letter has strokes in two
-// directions at least (the stems of an H with a stub on its bar hold about four fifths).
+// True when nearly all the ink of `s` lies on straight runs of most of a letter's height along
+// its main axis: the lines of a double bond too short for line runs. Every letter has strokes in
+// two directions at least (the stems of an H with a stub on its bar hold about four fifths);
+// shorter runs would find the thin strokes of what is left of a letter (the stem and diagonal of
+// an N) in a direction between them.
 bool isLineBundle(const Segment &s, const Moments &m, int capHeight) {
   if (m.ink == 0) return false;
   double axis = 0.5 * std::atan2(2 * m.cxy, m.vx - m.vy);

@@ -112,6 +112,22 @@ TEST(LabelCarverTest, LetterJoinedToAShortBondIsFoundInsideTheBlob) {
   EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
 }
 
+TEST(LabelCarverTest, NWhoseStemRunsOnIntoABondIsCarved) {
+  // A narrow N, as fonts with tall letters draw it, whose right stem is part of the bond's line:
+  // the stem and diagonal left lie close to one direction, but each on its own.
+  Image page = blankPage();
+  line(page, 151, 80, 151, 109);
+  line(page, 151, 80, 166, 109);
+  line(page, 166, 109, 166, 10);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.carved, 1);
+  const Segment *n = c.symbols.list().front();
+  EXPECT_NEAR(n->getX(), 150 - kStroke / 2, 2);
+  EXPECT_NEAR(n->getHeight(), kCap + kStroke - 1, 3);
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+}
+
 TEST(LabelCarverTest, HJoinedToBondsIsCutOutWhole) {
   struct Case {
     const char *name;
