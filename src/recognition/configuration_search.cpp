@@ -416,18 +416,20 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
   // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
   // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
-  // out; they come after the plain ones, which read most drawings alone at lower cost. Blurred
-  // grey scans with salt-and-pepper specks are cleaned and sharpened last, enlarged (their
-  // letters are small) and carved at the lower level of configuration 3, which keeps the gaps
-  // the blur leaves: these run only on grey pages that no earlier reading met the goal on
-  // (two-level pages skip them).
-  std::vector<RecognitionVariant> list = {variant(-1),
-                                          withLevel(0, 120, 2.0),
+  // out. The first two carve: a letter joined to its bonds is read as more bonds, often as
+  // plausibly as the right reading, and the search would end on that before a carved pass ran;
+  // most other drawings read the same carved. The two come again uncarved later, for those that
+  // carving spoils. Blurred grey scans with salt-and-pepper specks are cleaned and sharpened
+  // last, enlarged (their letters are small) and carved at the lower level of configuration 3,
+  // which keeps the gaps the blur leaves: these run only on grey pages that no earlier reading
+  // met the goal on (two-level pages skip them).
+  std::vector<RecognitionVariant> list = {carved(variant(-1)),
+                                          carved(withLevel(0, 120, 2.0)),
                                           withLevel(0, 180, 2.0),
                                           variant(0, 2.0),
                                           carved(variant(0, 2.0)),
-                                          carved(withLevel(0, 120, 2.0)),
-                                          carved(variant(-1)),
+                                          withLevel(0, 120, 2.0),
+                                          variant(-1),
                                           variant(3, 3.0),
                                           withLevel(0, 120),
                                           variant(3, 0.5),

@@ -31,11 +31,18 @@ constexpr double kMinLetterWidth = 0.2;
 // at most this far apart and overlapping this share of the lower one's height.
 constexpr double kMaxFragmentGap = 0.6;
 constexpr double kMinFragmentOverlap = 0.5;
+// Fragments one above the other are joined when at most this far apart: the width of the bond
+// between them.
+constexpr double kMaxStackGap = 0.3;
 // Fragments lower than this share of the capital height are no part of a letter worth joining.
 constexpr double kMinFragmentHeight = 0.25;
 // A blob whose ink spreads across its main axis by less than this share of the capital height
 // (standard deviation) is one straight stroke: an N, H or O spreads about 0.3.
 constexpr double kMaxStrokeSpread = 0.12;
+// Runs of this many capital heights along one direction holding this share of a blob's ink make
+// it a bundle of parallel lines.
+constexpr double kBundleRunFactor = 0.8;
+constexpr double kMaxBundleShare = 0.88;
 // A blob larger than a letter but no more than this many capital heights on either side is a
 // letter with the stub of a short bond; the letter is looked for in windows of this size.
 constexpr double kMaxLetterWithStub = 2.5;
@@ -72,10 +79,29 @@ class RunMeter {
     for (int step = 0; step <= length; step++)
       _maxDrift[static_cast<size_t>(step)] =
           static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
+    // The pixel offsets of every step and sideways offset, worked out once: the walks probe them
+    // for every ink pixel in every direction.
+    _reach = _maxDrift[static_cast<size_t>(length)];
+    _steps.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * _reach + 1));
+    for (int k = 0; k < kDirections; k++)
+      for (int sign : {1, -1})
+        for (int step = 1; step <= length; step++)
+          for (int o = -_reach; o <= _reach; o++) {
+            const double dx = sign * _dx[k], dy = sign * _dy[k];
+            const double fx = step * dx - o * dy, fy = step * dy + o * dx;
+            _steps[index(k, sign, step, o)] = {static_cast<int>(std::floor(fx + 0.5)),
+                                               static_cast<int>(std::floor(fy + 0.5))};
+          }
   }
 
   bool ink(int x, int y) const {
     return x >= 0 && y >= 0 && x < _w && y < _h && _s[x + y * _w] == kInk;
+  }
+
+  // True when a straight run of at least the length along direction k passes through (x, y).
+  bool runs(int x, int y, int k) const {
+    const int ahead = walk(x, y, k, 1, _len);
+    return ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len;
   }
 
   // The direction of a straight run of at least the length through (x, y), or -1 when none
@@ -90,15 +116,8 @@ class RunMeter {
   }
 
  private:
-  bool runs(int x, int y, int k) const {
-    const int ahead = walk(x, y, k, 1, _len);
-    return ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len;
-  }
-
   // Steps taken from (x, y) along direction k, at most `limit`.
   int walk(int x, int y, int k, int sign, int limit) const {
-    const double dx = sign * _dx[k], dy = sign * _dy[k];
-    const double px = -dy, py = dx;
     // The sideways offset only ever moves by whole pixels, so it is kept as an integer, and the
     // drift allowed at each step as the largest whole offset within it.
     int offset = 0;
@@ -106,14 +125,13 @@ class RunMeter {
     int steps = 0;
     for (int s = 1; s <= limit; s++) {
       const int maxDrift = _maxDrift[static_cast<size_t>(s)];
-      const double bx = x + s * dx, by = y + s * dy;
+      const Offset *row = &_steps[index(k, sign, s, 0)];
       bool found = false;
       for (int d : {0, -1, 1}) {
         const int o = offset + d;
         if (std::abs(o) > maxDrift) continue;
-        const int qx = rounded(bx + o * px);
-        const int qy = rounded(by + o * py);
-        if (ink(qx, qy)) {
+        const Offset &q = row[o];
+        if (ink(x + q.dx, y + q.dy)) {
           offset = o;
           found = true;
           break;
@@ -129,44 +147,78 @@ class RunMeter {
     return steps;
   }
 
-  // std::lround, without its call: halves away from zero. The fraction left by truncation is
-  // exact, so the result is the same for every value inside the segment's range.
-  static int rounded(double v) {
-    int i = static_cast<int>(v);
-    const double fraction = v - i;
-    if (fraction >= 0.5)
-      i++;
-    else if (fraction <= -0.5)
-      i--;
-    return i;
+  size_t index(int k, int sign, int step, int o) const {
+    const size_t side = static_cast<size_t>(2 * _reach + 1);
+    return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (_len + 1) + step) * side) +
+           static_cast<size_t>(o + _reach);
   }
 
   const Segment &_s;
   int _w, _h, _len;
   double _dx[kDirections], _dy[kDirections];
   std::vector<int> _maxDrift;
+  struct Offset {
+    int dx, dy;
+  };
+  int _reach = 0;
+  std::vector<Offset> _steps;
 };
 
-// True when the ink of `s` lies in a narrow band along one direction: the spread across its main
-// axis is below a share of the capital height (a letter of strokes in two directions spreads
-// far wider).
-bool isStroke(const Segment &s, int capHeight) {
-  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+// The second moments of the ink of `s` about its centroid.
+struct Moments {
+  double vx = 0, vy = 0, cxy = 0;
+  int ink = 0;
+};
+
+Moments momentsOf(const Segment &s) {
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  Moments m;
   for (int y = 0; y < s.getHeight(); y++)
     for (int x = 0; x < s.getWidth(); x++)
       if (s[x + y * s.getWidth()] == kInk) {
-        n++;
+        m.ink++;
         sx += x;
         sy += y;
         sxx += static_cast<double>(x) * x;
         syy += static_cast<double>(y) * y;
         sxy += static_cast<double>(x) * y;
       }
-  if (n < 2) return true;
-  const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
-  const double cxy = sxy / n - (sx / n) * (sy / n);
-  const double minor = 0.5 * (vx + vy) - std::sqrt(0.25 * (vx - vy) * (vx - vy) + cxy * cxy);
+  if (m.ink == 0) return m;
+  const double n = m.ink;
+  m.vx = sxx / n - (sx / n) * (sx / n);
+  m.vy = syy / n - (sy / n) * (sy / n);
+  m.cxy = sxy / n - (sx / n) * (sy / n);
+  return m;
+}
+
+// True when the ink of `s` lies in a narrow band along one direction: the spread across its main
+// axis is below a share of the capital height (a letter of strokes in two directions spreads
+// far wider).
+bool isStroke(const Moments &m, int capHeight) {
+  if (m.ink < 2) return true;
+  const double minor =
+      0.5 * (m.vx + m.vy) - std::sqrt(0.25 * (m.vx - m.vy) * (m.vx - m.vy) + m.cxy * m.cxy);
   return std::sqrt(std::max(0.0, minor)) < kMaxStrokeSpread * capHeight;
+}
+
+// True when nearly all the ink of `s` lies on straight runs of most of a letter's height along
+// its main axis: the lines of a double bond too short for line runs. Every letter has strokes in
+// two directions at least (the stems of an H with a stub on its bar hold about four fifths);
+// shorter runs would find the thin strokes of what is left of a letter (the stem and diagonal of
+// an N) in a direction between them.
+bool isLineBundle(const Segment &s, const Moments &m, int capHeight) {
+  if (m.ink == 0) return false;
+  double axis = 0.5 * std::atan2(2 * m.cxy, m.vx - m.vy);
+  if (axis < 0) axis += kPi;
+  const int k = static_cast<int>(std::lround(axis * kDirections / kPi)) % kDirections;
+  const RunMeter meter(s, std::max(3, static_cast<int>(std::lround(kBundleRunFactor * capHeight))));
+  int along = 0;
+  for (int y = 0; y < s.getHeight(); y++)
+    for (int x = 0; x < s.getWidth(); x++)
+      if (meter.ink(x, y) && (meter.runs(x, y, k) || meter.runs(x, y, (k + 1) % kDirections) ||
+                              meter.runs(x, y, (k + kDirections - 1) % kDirections)))
+        along++;
+  return along >= kMaxBundleShare * m.ink;
 }
 
 // The part of a blob too large for a letter that holds the letter: a bond shorter than the line
@@ -279,9 +331,15 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
         const Box &p = fragments[a], &q = fragments[b];
         const int gap = std::max(p.left, q.left) - std::min(p.right, q.right) - 1;
         const int overlap = std::min(p.bottom, q.bottom) - std::max(p.top, q.top) + 1;
-        if (gap > kMaxFragmentGap * capHeight ||
-            overlap < kMinFragmentOverlap * std::min(p.height(), q.height()))
-          continue;
+        const bool sideBySide = gap <= kMaxFragmentGap * capHeight &&
+                                overlap >= kMinFragmentOverlap * std::min(p.height(), q.height());
+        // One above the other: the halves of the stems a bond through the bar of an H, or over
+        // the middle of a letter, leaves.
+        const int rise = std::max(p.top, q.top) - std::min(p.bottom, q.bottom) - 1;
+        const int shared = std::min(p.right, q.right) - std::max(p.left, q.left) + 1;
+        const bool stacked = rise <= kMaxStackGap * capHeight &&
+                             shared >= kMinFragmentOverlap * std::min(p.width(), q.width());
+        if (!sideBySide && !stacked) continue;
         const Box m = merged(p, q);
         if (m.width() > kMaxLetterWidth * capHeight || m.height() > kMaxLetterHeight * capHeight)
           continue;
@@ -334,8 +392,9 @@ int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHei
       letter->getY() = g->getY() + b.top;
       letter->crop();
       // A short bond or the stub of a wedge between two labels is one straight stroke; the
-      // letters of atom labels never are.
-      if (isStroke(*letter, capHeight)) continue;
+      // letters of atom labels never are, nor the two lines of a short double bond.
+      const Moments moments = momentsOf(*letter);
+      if (isStroke(moments, capHeight) || isLineBundle(*letter, moments, capHeight)) continue;
       for (int y = b.top; y <= b.bottom; y++)
         for (int x = b.left; x <= b.right; x++) (*g)[x + y * w] = kPaper;
       symbols.push_back(letter.get());

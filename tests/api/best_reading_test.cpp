@@ -78,7 +78,7 @@ TEST_F(BestReading, CleanDrawingCostsTwoPasses) {
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
   const std::string json = diagnostics();
   EXPECT_EQ(countOf(json, "\"seconds\":"), 2) << json;
-  EXPECT_NE(json.find("\"variant\":\"session, letters\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"variant\":\"session, carved, letters\""), std::string::npos) << json;
   EXPECT_EQ(atomsOfResult(), expectedAtoms("phenol"));
 }
 

@@ -132,7 +132,8 @@ TEST_F(SearchThreads, AnExhaustedBudgetStillRunsTheFirstVariantOnly) {
   ASSERT_EQ(varloSetSearchThreads(4), 1);
   ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
   const Reading r = taken();
-  EXPECT_NE(r.diagnostics.find("\"variants\":[{\"name\":\"session, letters\""), std::string::npos)
+  EXPECT_NE(r.diagnostics.find("\"variants\":[{\"name\":\"session, carved, letters\""),
+            std::string::npos)
       << r.diagnostics;
   EXPECT_EQ(r.diagnostics.find("\"seconds\"", r.diagnostics.find("\"seconds\"") + 1),
             std::string::npos)

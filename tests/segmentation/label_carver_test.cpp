@@ -36,6 +36,14 @@ void letterN(Image &page, int x, int y) {
   line(page, x + 1, y, x + w - 2, y + kCap - 1);
 }
 
+// An H of the capital height with its top-left corner at (x, y).
+void letterH(Image &page, int x, int y) {
+  const int w = kCap * 7 / 10;
+  line(page, x + 1, y, x + 1, y + kCap - 1);
+  line(page, x + w - 2, y, x + w - 2, y + kCap - 1);
+  line(page, x + 1, y + kCap / 2, x + w - 2, y + kCap / 2);
+}
+
 long long inkOf(const SegmentDeque &list) {
   long long n = 0;
   for (const Segment *s : list)
@@ -85,23 +93,49 @@ TEST(LabelCarverTest, LetterTouchingBondsIsCutOutWithItsBox) {
   EXPECT_GE(g->getX() + g->getWidth(), 229);
 }
 
-TEST(LabelCarverTest, LetterJoinedToAShortBondIsFoundInsideTheBlob) {
-  Image page = blankPage();
-  letterN(page, 150, 80);
-  // A bond shorter than the line runs (between two close labels) ends in the right stem: N and
-  // stub together are too wide for a letter.
-  line(page, 169, 95, 194, 95);
-  Carving c;
-  carvePage(page, c);
-  ASSERT_EQ(c.carved, 1);
-  const Segment *n = c.symbols.list().front();
-  // The letter's box, with at most a few pixels of the stub.
-  EXPECT_NEAR(n->getX(), 150 - kStroke / 2, 2);
-  EXPECT_NEAR(n->getY(), 80 - kStroke / 2, 2);
-  EXPECT_NEAR(n->getHeight(), kCap + kStroke - 1, 3);
-  EXPECT_LE(n->getWidth(), kCap * 9 / 10 + 1);
-  EXPECT_GE(n->getWidth(), kCap * 7 / 10);
-  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+TEST(LabelCarverTest, LettersJoinedToBondsAreCutOutWhole) {
+  struct Case {
+    const char *name;
+    void (*letter)(Image &, int, int);  // drawn at (150, 80), or none: its strokes are lines
+    std::vector<std::vector<double>> lines;
+    int minWidth;
+  };
+  const int h = kCap * 7 / 10;
+  const std::vector<Case> cases = {
+      // A bond shorter than the line runs (between two close labels) ends in the right stem: N
+      // and stub together are too wide for a letter.
+      {"N: short bond off the right stem", letterN, {{169, 95, 194, 95}}, h},
+      // The stems hold most of the ink, all of one direction.
+      {"H: bond on the top of a stem, short one off the bar",
+       letterH,
+       {{151, 80, 90, 30}, {169, 95, 185, 95}},
+       h},
+      // What is left of the letter off the line are the four halves of its stems.
+      {"H: bond running on through the bar", letterH, {{60, 95, 240, 95}}, h},
+      // A narrow N, as fonts with tall letters draw it, whose right stem is part of the bond's
+      // line: the stem and diagonal left lie close to one direction, but each on its own.
+      {"narrow N: right stem running on into a bond",
+       nullptr,
+       {{151, 80, 151, 109}, {151, 80, 166, 109}, {166, 109, 166, 10}},
+       kCap * 4 / 10},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Image page = blankPage();
+    if (k.letter != nullptr) k.letter(page, 150, 80);
+    for (const std::vector<double> &l : k.lines) line(page, l[0], l[1], l[2], l[3]);
+    Carving c;
+    carvePage(page, c);
+    ASSERT_EQ(c.carved, 1);
+    const Segment *letter = c.symbols.list().front();
+    EXPECT_NEAR(letter->getX(), 150 - kStroke / 2, 2);
+    EXPECT_NEAR(letter->getY(), 80 - kStroke / 2, 2);
+    EXPECT_NEAR(letter->getHeight(), kCap + kStroke - 1, 3);
+    // At most a few pixels of a stub.
+    EXPECT_GE(letter->getWidth(), k.minWidth);
+    EXPECT_LE(letter->getWidth(), kCap * 9 / 10 + 1);
+    EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+  }
 }
 
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
@@ -114,6 +148,12 @@ TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
       {"junction of three bonds", {{150, 100, 150, 30}, {150, 100, 90, 140}, {150, 100, 210, 140}}},
       {"short stroke of a letter's height on a bond", {{40, 150, 200, 150}, {120, 150, 126, 122}}},
       {"bonds at an acute angle", {{40, 150, 200, 150}, {40, 150, 190, 100}}},
+      // Both lines shorter than the line runs: together they are as wide and high as a letter.
+      {"short double bond at the end of a chain",
+       {{40, 150, 150, 150},
+        {150, 150, 170, 122},
+        {150, 150, 156.5, 154.6},
+        {156.5, 154.6, 176.5, 126.6}}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
