@@ -47,6 +47,8 @@ constexpr double kWavyMinSpan = 0.5;
 constexpr double kWavyMaxSpan = 1.6;
 constexpr double kWavyMinDetour = 1.2;
 constexpr double kWavyMaxOffset = 0.3;
+// A free end of a wave this close (share of a bond) to another atom meets it there.
+constexpr double kWavyEndJoin = 0.2;
 
 double cross(const Vec2d &o, const Vec2d &a, const Vec2d &b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
@@ -313,6 +315,24 @@ void Skeleton::_straightenWavyBonds() {
     const Vertex first = path.front(), last = path.back();
     for (std::size_t k = 1; k + 1 < path.size(); k++) removeVertex(path[k]);
     if (findEdge(first, last).isNull()) addBond(first, last, SINGLE);
+    // A wave drawn across the end of a bond (the point where a group is attached) meets the
+    // bond in the wave's middle; a half of it that stops just short of that point joins it.
+    for (const Vertex &end : {first, last}) {
+      if (getDegree(end) != 1) continue;
+      Vertex nearest;
+      double best = kWavyEndJoin * avg;
+      for (const Vertex &v : getVertices()) {
+        if (v == first || v == last) continue;
+        const double d = Vec2d::distance(getVertexPos(v), getVertexPos(end));
+        if (d < best) {
+          best = d;
+          nearest = v;
+        }
+      }
+      if (nearest.isNull()) continue;
+      _reconnectBonds(end, nearest);
+      removeVertex(end);
+    }
   }
 }
 

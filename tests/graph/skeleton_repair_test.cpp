@@ -218,6 +218,34 @@ TEST_F(SkeletonRepairTest, WavyBondBecomesOneBondWithTheSearchsRepairs) {
     }
 }
 
+TEST_F(SkeletonRepairTest, WaveAcrossTheEndOfABondMeetsItThere) {
+  // The wave marking where a group is attached, drawn across the end J (0, 0) of a bond: its
+  // lower half runs from J, its upper half stops 4 px short of it.
+  Skeleton s;
+  const Skeleton::Vertex j = s.addVertex(Vec2d(0, 0));
+  s.addBond(j, s.addVertex(Vec2d(60, 0)), SINGLE);
+  auto wave = [&s](Skeleton::Vertex from, double y0, double y1) {
+    Skeleton::Vertex previous = from;
+    for (int k = 1; k <= 5; k++) {
+      const double y = y0 + (y1 - y0) * k / 5;
+      const Skeleton::Vertex v = s.addVertex(Vec2d(k == 5 ? 0 : (k % 2 ? 5 : -5), y));
+      s.addBond(previous, v, SINGLE);
+      previous = v;
+    }
+  };
+  wave(j, 0, 40);
+  wave(s.addVertex(Vec2d(0, -4)), -4, -40);
+  for (int k = 0; k < 4; k++) s.addBond(Vec2d(0, 100 + 20 * k), Vec2d(60, 100 + 20 * k), SINGLE);
+  setJoinDistance(1);
+  s.modifyGraph(true);
+  const Skeleton::Vertex junction = vertexAt(s, Vec2d(0, 0));
+  ASSERT_FALSE(junction.isNull());
+  EXPECT_EQ(s.getDegree(junction), 3);
+  EXPECT_TRUE(vertexAt(s, Vec2d(0, -4)).isNull());
+  EXPECT_FALSE(s.findEdge(junction, vertexAt(s, Vec2d(0, -40))).isNull());
+  EXPECT_FALSE(s.findEdge(junction, vertexAt(s, Vec2d(0, 40))).isNull());
+}
+
 TEST_F(SkeletonRepairTest, GraphWithoutBondsPublishesTheInitialAverage) {
   Skeleton s;
   s.setInitialAvgBondLength(33);
