@@ -39,6 +39,12 @@ constexpr double kBottomToMiddleLimit = 0.5;
 // Symbols whose centres are farther apart than a capital height and a quarter belong to
 // different labels.
 constexpr double kJoinHalfCapHeights = 0.5;
+// Labels on one line (their boxes overlapping by this share of the lower one's height) whose
+// boxes stand no farther apart than this share of a capital are one label.
+constexpr double kNeighbourOverlap = 0.7;
+constexpr double kNeighbourGapShare = 0.2;
+// A label of one line is no higher than this many capitals (subscripts and signs included).
+constexpr double kOneLine = 1.5;
 
 constexpr int kVertical = -1;
 
@@ -230,7 +236,52 @@ void LabelCombiner::_locateLabels() {
   for (size_t v = 0; v < n; v++)
     _labels[static_cast<size_t>(component[v])].symbols.push_back(
         boost::get(segments_graph::vertex_seg_ptr_t(), graph, v));
-  if (_signsByShape) _partOffsetLines();
+  if (_signsByShape) {
+    _joinCloseNeighbours();
+    _partOffsetLines();
+  }
+}
+
+void LabelCombiner::_joinCloseNeighbours() {
+  struct Box {
+    int left, top, right, bottom;
+  };
+  auto boxOf = [](const std::vector<Segment *> &symbols) {
+    Box b{symbols[0]->getX(), symbols[0]->getY(), 0, 0};
+    b.right = b.left + symbols[0]->getWidth();
+    b.bottom = b.top + symbols[0]->getHeight();
+    for (const Segment *s : symbols) {
+      b.left = std::min(b.left, s->getX());
+      b.top = std::min(b.top, s->getY());
+      b.right = std::max(b.right, s->getX() + s->getWidth());
+      b.bottom = std::max(b.bottom, s->getY() + s->getHeight());
+    }
+    return b;
+  };
+  const double maxGap = kNeighbourGapShare * _capHeight;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < _labels.size() && !joined; i++) {
+      if (_labels[i].symbols.empty()) continue;
+      const Box a = boxOf(_labels[i].symbols);
+      for (size_t j = i + 1; j < _labels.size() && !joined; j++) {
+        if (_labels[j].symbols.empty()) continue;
+        const Box b = boxOf(_labels[j].symbols);
+        const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+        const int lower = std::min(a.bottom - a.top, b.bottom - b.top);
+        const int higher = std::max(a.bottom - a.top, b.bottom - b.top);
+        const int gap = std::max(a.left, b.left) - std::min(a.right, b.right);
+        // Side by side on one line, both of a capital's height and one line high, apart.
+        if (lower < _capHeight * _capHeightError || higher > kOneLine * _capHeight ||
+            overlap < kNeighbourOverlap * lower || gap < 0 || gap > maxGap)
+          continue;
+        std::vector<Segment *> &into = _labels[i].symbols;
+        into.insert(into.end(), _labels[j].symbols.begin(), _labels[j].symbols.end());
+        _labels.erase(_labels.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+      }
+    }
+  }
 }
 
 void LabelCombiner::_partOffsetLines() {

@@ -49,6 +49,10 @@ class LabelCombiner {
   void _locateLabels();
   // With the repairs: parts a label whose capitals stand between one line and two.
   void _partOffsetLines();
+  // With the repairs: joins labels on one line whose boxes nearly touch. The edges join by the
+  // distance between centres, which beside a wide capital (the M of OMe) exceeds the reach
+  // though the letters stand as close as any in a word.
+  void _joinCloseNeighbours();
   // Reading order, box, base lines and the start of a second line.
   void _fillLabelInfo(Label &label) const;
   bool _isCapital(const Segment &symbol) const;

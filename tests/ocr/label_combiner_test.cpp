@@ -384,6 +384,28 @@ TEST_F(LabelCombinerTest, CapitalsBetweenOneLineAndTwoArePartedWithTheLabelRepai
   }
 }
 
+TEST_F(LabelCombinerTest, WideNeighboursNearlyTouchingJoinWithTheLabelRepairs) {
+  // An O and a wide M, 20-pixel capitals: 27 pixels between centres, beyond the reach of the
+  // edges, but their boxes 3 pixels apart, as close as letters of one word.
+  struct Case {
+    int gap;
+    bool repairs;
+    size_t labels;
+  };
+  const Case cases[] = {{3, true, 1}, {3, false, 2}, {6, true, 2}};
+  for (const Case &c : cases) {
+    _symbols.deleteAll();
+    getSettings().set<int>(keys::kLabelRepairs, c.repairs ? 1 : 0);
+    art(_symbols.list(), box(20, 20), 50, 50, 'O');
+    art(_symbols.list(), box(28, 20), 70 + c.gap, 50, 'M');
+    const std::deque<Label> labels = combine();
+    ASSERT_EQ(labels.size(), c.labels) << c.gap << (c.repairs ? " repairs" : "");
+    if (c.labels == 1) {
+      EXPECT_EQ(text(labels[0]), "OM");
+    }
+  }
+}
+
 TEST_F(LabelCombinerTest, ThreeInARowFormOneLabelInXOrder) {
   Segment *r = art(_symbols.list(), box(14, 20), 90, 50, 'R');
   Segment *p = art(_symbols.list(), box(14, 20), 50, 50, 'P');
