@@ -76,6 +76,15 @@ bool Elements::isSymbol(const std::string &symbol) {
 
 bool Elements::hasValenceRule(const std::string &symbol) { return ruleOf(symbol) != nullptr; }
 
+bool Elements::isPossibleMassNumber(const std::string &symbol, int massNumber) {
+  int protons = 0;
+  for (const char *s : kSymbols) {
+    protons++;
+    if (symbol == s) return massNumber >= protons && massNumber <= 3 * protons + 10;
+  }
+  return false;
+}
+
 int Elements::implicitHydrogens(const std::string &symbol, int charge, int bondOrderSum) {
   const ValenceRule *own = ruleOf(symbol);
   if (own == nullptr || bondOrderSum < 0) return -1;

@@ -1,6 +1,7 @@
 #include "recognition/chemical_structure_recognizer.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/exception.h"
@@ -13,6 +14,7 @@
 #include "image/binarizer.h"
 #include "image/convolver.h"
 #include "image/image_utils.h"
+#include "molecule/elements.h"
 #include "molecule/molecule.h"
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
@@ -22,8 +24,8 @@
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
-#include "segmentation/stray_strokes.h"
 #include "segmentation/separator.h"
+#include "segmentation/stray_strokes.h"
 #include "vector/graph_extractor.h"
 #include "vector/graphics_detector.h"
 
@@ -291,6 +293,15 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   if (labelRepairs()) {
     const int parted = StackedLabels::part(molecule.getLabels(), logic);
     if (parted > 0) log.print(false, "Parted %d labels of atoms drawn one above the other", parted);
+    // A mark before a letter read as a mass number no isotope of the element has (an O of
+    // mass 2) was a speck or a stroke, not a digit.
+    for (Label &label : molecule.getLabels())
+      for (Atom &atom : label.satom.atoms) {
+        std::string symbol(1, atom.labelFirst);
+        if (atom.labelSecond != 0) symbol += atom.labelSecond;
+        if (atom.isotope != 0 && !Elements::isPossibleMassNumber(symbol, atom.isotope))
+          atom.isotope = 0;
+      }
   }
   log.print(true, "Label recognizing");
   molecule.mapLabels();
