@@ -265,8 +265,17 @@ void Skeleton::_straightenWavyBonds() {
   auto shortSingle = [&](const Edge &e) {
     return getBondType(e) == SINGLE && getBondInfo(e).length < kWavyPieceShare * avg;
   };
+  // The vertices by place, for the free ends of waves to find the atom they stop short of; no
+  // vertex is added on the way, and removed ones are passed over.
+  const std::vector<Vertex> vertices = getVertices();
+  CellGrid grid(std::max(kWavyEndJoin * avg, kMinCellSize));
+  for (std::size_t k = 0; k < vertices.size(); k++) {
+    const Vec2d p = getVertexPos(vertices[k]);
+    grid.add(static_cast<int>(k), p, p);
+  }
+  std::vector<int> nearby;
   std::set<Vertex> seen;
-  for (const Vertex &start : getVertices()) {
+  for (const Vertex &start : vertices) {
     if (!containsVertex(start) || getDegree(start) != 2 || seen.count(start)) continue;
     // The run of vertices of degree 2 through `start` whose two bonds are short single pieces,
     // with the atoms it runs between at its ends.
@@ -321,9 +330,12 @@ void Skeleton::_straightenWavyBonds() {
       if (getDegree(end) != 1) continue;
       Vertex nearest;
       double best = kWavyEndJoin * avg;
-      for (const Vertex &v : getVertices()) {
-        if (v == first || v == last) continue;
-        const double d = Vec2d::distance(getVertexPos(v), getVertexPos(end));
+      const Vec2d at = getVertexPos(end);
+      grid.near(at, at, best, nearby);
+      for (int k : nearby) {
+        const Vertex &v = vertices[static_cast<std::size_t>(k)];
+        if (v == first || v == last || !containsVertex(v)) continue;
+        const double d = Vec2d::distance(getVertexPos(v), at);
         if (d < best) {
           best = d;
           nearest = v;

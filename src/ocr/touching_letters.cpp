@@ -53,16 +53,18 @@ bool isCapitalHeight(const Segment &s, int capHeight) {
 
 bool isWide(const Segment &s, int capHeight) {
   return isCapitalHeight(s, capHeight) &&
-         s.getWidth() >= TouchingLetters::kMinRatio * s.getHeight();
+         s.getWidth() >= TouchingLetters::kMinRatio * s.getHeight() &&
+         s.getWidth() <= TouchingLetters::kMaxRatio * s.getHeight();
 }
 
-double bestCut(const Segment &s, int capHeight, int *column);
+double bestCut(const Segment &s, int capHeight, int depth, int *column);
 
 // How surely `piece` reads as capitals: as one, or when it is wider than a capital as the
-// letters it parts into; 0 for a piece of another size.
-double letterProbability(const Segment &piece, int capHeight) {
+// letters it parts into (looked into once: a piece of a piece is read whole); 0 for a piece of
+// another size.
+double letterProbability(const Segment &piece, int capHeight, int depth) {
   if (!isCapitalHeight(piece, capHeight) || piece.getWidth() < 0.3 * piece.getHeight()) return 0;
-  if (isWide(piece, capHeight)) return bestCut(piece, capHeight, nullptr);
+  if (depth == 0 && isWide(piece, capHeight)) return bestCut(piece, capHeight, depth + 1, nullptr);
   return LetterClassifier::classify(piece, kCapitals).probability;
 }
 
@@ -72,20 +74,26 @@ void split(const Segment &s, int x, Segment &left, Segment &right) {
   right.crop();
 }
 
-// Of the joints in the middle of `s`, the one whose pieces both read best: how surely the worse
-// of them reads, with its column in `column`; 0 when there is none.
-double bestCut(const Segment &s, int capHeight, int *column) {
+// Of the joints in the middle of `s` (each run of joint columns tried at its middle), the one
+// whose pieces both read best: how surely the worse of them reads, with its column in `column`;
+// 0 when there is none.
+double bestCut(const Segment &s, int capHeight, int depth, int *column) {
   const int w = s.getWidth();
+  const int from = w / 4, to = (3 * w) / 4;
   double best = 0;
-  for (int x = w / 4; x <= (3 * w) / 4; x++) {
+  for (int x = from; x <= to; x++) {
     if (!isJoint(s, x)) continue;
+    int end = x;
+    while (end + 1 <= to && isJoint(s, end + 1)) end++;
+    const int middle = (x + end) / 2;
+    x = end;
     Segment left, right;
-    split(s, x, left, right);
-    const double p =
-        std::min(letterProbability(left, capHeight), letterProbability(right, capHeight));
+    split(s, middle, left, right);
+    const double p = std::min(letterProbability(left, capHeight, depth),
+                              letterProbability(right, capHeight, depth));
     if (p > best) {
       best = p;
-      if (column != nullptr) *column = x;
+      if (column != nullptr) *column = middle;
     }
   }
   return best;
@@ -96,7 +104,7 @@ bool cut(const Segment &s, int capHeight, std::unique_ptr<Segment> &left,
          std::unique_ptr<Segment> &right) {
   if (!isWide(s, capHeight)) return false;
   int x = 0;
-  if (bestCut(s, capHeight, &x) < kMinProbability) return false;
+  if (bestCut(s, capHeight, 0, &x) < kMinProbability) return false;
   left = std::make_unique<Segment>();
   right = std::make_unique<Segment>();
   split(s, x, *left, *right);

@@ -17,8 +17,10 @@ class TouchingLetters {
   // (capHeight <= 0). Returns the number of symbols parted.
   static int part(SegmentDeque &symbols, int capHeight);
 
-  // Width / height above which a symbol of capital height is taken for more than one letter.
+  // Width / height above which a symbol of capital height is taken for more than one letter,
+  // and beyond which it is no run of touching letters (a word, or line work) and stays whole.
   static constexpr double kMinRatio = 1.6;
+  static constexpr double kMaxRatio = 4.0;
 };
 
 }  // namespace varlo

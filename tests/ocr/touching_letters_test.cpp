@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{0, "HN", 1, 0},  // sans-serif stems merged: no joint to cut
                       Case{2, "HN", 6, 0},  // overlapping far: the stems merge
                       Case{2, "HO", 5, 0},  // no joint: a cut would halve the O
-                      Case{2, "OO", 4, 0}));
+                      Case{2, "OO", 4, 0},
+                      Case{2, "HNHNHNHN", 1, 0}));  // a word set solid, no run of letters
 
 TEST(TouchingLetters, NothingWithoutACapitalHeight) {
   const test::GlyphSheet sheet(test::glyphSheetPath(2));
