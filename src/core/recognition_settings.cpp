@@ -93,7 +93,7 @@ RecognitionSettings::Snapshot RecognitionSettings::choices() const {
   // "AddVertexEps" is a configuration key, but the bond graph rewrites it from the bond length
   // of every page it reads.
   static const char *const kMeasurements[] = {
-      keys::kImgWidth,     keys::kImgHeight,     keys::kSegmentVerEps, keys::kSymHeightErr,
+      keys::kImgWidth,       keys::kImgHeight,     keys::kSegmentVerEps, keys::kSymHeightErr,
       keys::kDoubleBondDist, keys::kCapitalHeight, keys::kAvgBondLength, keys::kAddVertexEps};
   Snapshot chosen = _params;
   for (const char *key : kMeasurements) chosen.erase(key);
@@ -114,6 +114,11 @@ RecognitionSettings::Parameter RecognitionSettings::get(const std::string &name)
 
 bool RecognitionSettings::has(const std::string &name) const {
   return _params.find(name) != _params.end();
+}
+
+bool RecognitionSettings::isOn(const std::string &name) const {
+  auto it = _params.find(name);
+  return it != _params.end() && it->second.intValue != 0;
 }
 
 template <>

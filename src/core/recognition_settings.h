@@ -39,6 +39,8 @@ class RecognitionSettings {
   Parameter &operator[](const std::string &name);
   Parameter get(const std::string &name) const;
   bool has(const std::string &name) const;
+  // Whether the integer switch `name` (one the search sets, as "LabelRepairs") is there and not 0.
+  bool isOn(const std::string &name) const;
 
   // A run that tries several variants of the pipeline takes a snapshot before and restores it
   // between variants, so that the measurements one variant publishes (capital height, average

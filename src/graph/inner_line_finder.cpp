@@ -29,22 +29,35 @@ struct Piece {
 Vec2d lowOf(const Piece &p) { return Vec2d(std::min(p.b.x, p.e.x), std::min(p.b.y, p.e.y)); }
 Vec2d highOf(const Piece &p) { return Vec2d(std::max(p.b.x, p.e.x), std::max(p.b.y, p.e.y)); }
 
-// Does `outer` run beside `inner` as the first line of its double bond?
-bool covers(const Piece &outer, const Piece &inner, double minOffset, double maxOffset,
-            double overhang, double sinTolerance) {
+// How far a second line may stand from its first: across, between the two offsets; along, up to
+// `overhang` beyond either end; in direction, within `sinTolerance`.
+struct Spacing {
+  double minOffset, maxOffset, overhang, sinTolerance;
+};
+
+bool parallel(const Piece &outer, const Piece &inner, const Spacing &spacing) {
   const double ux = (outer.e.x - outer.b.x) / outer.length;
   const double uy = (outer.e.y - outer.b.y) / outer.length;
   const double vx = (inner.e.x - inner.b.x) / inner.length;
   const double vy = (inner.e.y - inner.b.y) / inner.length;
-  if (std::fabs(ux * vy - uy * vx) > sinTolerance) return false;
-  for (const Vec2d *p : {&inner.b, &inner.e}) {
-    const double dx = p->x - outer.b.x, dy = p->y - outer.b.y;
-    const double along = dx * ux + dy * uy;
-    const double across = std::fabs(dx * uy - dy * ux);
-    if (along < -overhang || along > outer.length + overhang) return false;
-    if (across < minOffset || across > maxOffset) return false;
-  }
-  return true;
+  return std::fabs(ux * vy - uy * vx) <= spacing.sinTolerance;
+}
+
+// Whether `p` stands beside `outer` where the end of its second line may stand.
+bool beside(const Piece &outer, const Vec2d &p, const Spacing &spacing) {
+  const double ux = (outer.e.x - outer.b.x) / outer.length;
+  const double uy = (outer.e.y - outer.b.y) / outer.length;
+  const double dx = p.x - outer.b.x, dy = p.y - outer.b.y;
+  const double along = dx * ux + dy * uy;
+  const double across = std::fabs(dx * uy - dy * ux);
+  return along >= -spacing.overhang && along <= outer.length + spacing.overhang &&
+         across >= spacing.minOffset && across <= spacing.maxOffset;
+}
+
+// Does `outer` run beside `inner` as the first line of its double bond?
+bool covers(const Piece &outer, const Piece &inner, const Spacing &spacing) {
+  return parallel(outer, inner, spacing) && beside(outer, inner.b, spacing) &&
+         beside(outer, inner.e, spacing);
 }
 
 // Does `outer` run beside `inner` as the first line of a double bond whose two lines the
@@ -52,25 +65,14 @@ bool covers(const Piece &outer, const Piece &inner, double minOffset, double max
 // meet in one blob, and leave it as two pieces from one point: one end of each is that point,
 // the other end of `inner` stands beside `outer` at the lines' spacing. (Meeting: closer than
 // the lines of a double bond ever are.)
-bool joinedAtOneEnd(const Piece &outer, const Piece &inner, double minOffset, double maxOffset,
-                    double overhang, double sinTolerance) {
+bool joinedAtOneEnd(const Piece &outer, const Piece &inner, const Spacing &spacing) {
   const Vec2d *free = nullptr;
   int meeting = 0;
   for (const Vec2d *o : {&outer.b, &outer.e}) {
-    if (Vec2d::distance(*o, inner.b) < minOffset) free = &inner.e, meeting++;
-    if (Vec2d::distance(*o, inner.e) < minOffset) free = &inner.b, meeting++;
+    if (Vec2d::distance(*o, inner.b) < spacing.minOffset) free = &inner.e, meeting++;
+    if (Vec2d::distance(*o, inner.e) < spacing.minOffset) free = &inner.b, meeting++;
   }
-  if (meeting != 1) return false;
-  const double ux = (outer.e.x - outer.b.x) / outer.length;
-  const double uy = (outer.e.y - outer.b.y) / outer.length;
-  const double vx = (inner.e.x - inner.b.x) / inner.length;
-  const double vy = (inner.e.y - inner.b.y) / inner.length;
-  if (std::fabs(ux * vy - uy * vx) > sinTolerance) return false;
-  const double dx = free->x - outer.b.x, dy = free->y - outer.b.y;
-  const double along = dx * ux + dy * uy;
-  const double across = std::fabs(dx * uy - dy * ux);
-  return along >= -overhang && along <= outer.length + overhang && across >= minOffset &&
-         across <= maxOffset;
+  return meeting == 1 && parallel(outer, inner, spacing) && beside(outer, *free, spacing);
 }
 
 }  // namespace
@@ -80,10 +82,9 @@ std::vector<int> InnerLineFinder::find(const std::vector<std::pair<Vec2d, Vec2d>
   std::vector<int> inner(lines.size(), -1);
   if (!(avgBondLength > 0) || !std::isfinite(avgBondLength)) return inner;
   const double minLength = kMinLengthFactor * avgBondLength;
-  const double minOffset = MultipleBondChecker::minLinesOffset(avgBondLength);
   const double maxOffset = MultipleBondChecker::gapFactor(avgBondLength) * avgBondLength;
-  const double overhang = kOverhangFactor * avgBondLength;
-  const double sinTolerance = kParallelShare * parallelTolerance;
+  const Spacing spacing{MultipleBondChecker::minLinesOffset(avgBondLength), maxOffset,
+                        kOverhangFactor * avgBondLength, kParallelShare * parallelTolerance};
 
   std::vector<Piece> pieces(lines.size());
   CellGrid grid(std::max(avgBondLength, kMinCellSize));
@@ -109,9 +110,7 @@ std::vector<int> InnerLineFinder::find(const std::vector<std::pair<Vec2d, Vec2d>
       // Of two lines of one length the later one is the second line.
       const bool longer = q.length > p.length || (q.length == p.length && j < static_cast<int>(k));
       if (!longer || !usable(q)) continue;
-      if (!covers(q, p, minOffset, maxOffset, overhang, sinTolerance) &&
-          !joinedAtOneEnd(q, p, minOffset, maxOffset, overhang, sinTolerance))
-        continue;
+      if (!covers(q, p, spacing) && !joinedAtOneEnd(q, p, spacing)) continue;
       if (outer[k] < 0) outer[k] = j;
       partners[k]++;
       partners[static_cast<std::size_t>(j)]++;

@@ -1,5 +1,6 @@
 #include "image/rectangle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varlo {
@@ -15,6 +16,13 @@ Rectangle::Rectangle(const Vec2d &topLeft, int widthValue, int heightValue)
       y(static_cast<int>(topLeft.y)),
       width(widthValue),
       height(heightValue) {}
+
+Rectangle Rectangle::around(const Rectangle &a, const Rectangle &b) {
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return Rectangle(left, top, right - left, bottom - top);
+}
 
 double Rectangle::distance(const Rectangle &a, const Rectangle &b) {
   const Rectangle &upper = b.y < a.y ? b : a;

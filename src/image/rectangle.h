@@ -21,6 +21,8 @@ struct Rectangle {
   // The gap between two boxes: -1 when they overlap, the gap along the axis where they do not
   // overlap, or the distance between their nearest corners.
   static double distance(const Rectangle &a, const Rectangle &b);
+  // The smallest box holding both.
+  static Rectangle around(const Rectangle &a, const Rectangle &b);
 };
 
 }  // namespace varlo

@@ -20,6 +20,14 @@ namespace varlo {
 
 namespace {
 
+// The box of every symbol of a label together (an empty box for none).
+Rectangle boxOf(const std::vector<Segment *> &symbols) {
+  if (symbols.empty()) return Rectangle();
+  Rectangle box = symbols.front()->getRectangle();
+  for (const Segment *s : symbols) box = Rectangle::around(box, s->getRectangle());
+  return box;
+}
+
 // Symbols are looked up on a grid with cells no smaller than this, in pixels, and within this
 // margin beyond the exact reach, so that rounding never drops one.
 constexpr double kMinCellSize = 4.0;
@@ -108,7 +116,7 @@ LabelCombiner::LabelCombiner(SegmentDeque &symbols, SegmentDeque &graphics, int 
                 settings[keys::kMinSymRatio].doubleValue);
   _imgWidth = settings[keys::kImgWidth].intValue;
   _imgHeight = settings[keys::kImgHeight].intValue;
-  _signsByShape = settings.has(keys::kLabelRepairs) && settings[keys::kLabelRepairs].intValue != 0;
+  _signsByShape = settings.isOn(keys::kLabelRepairs);
 
   // With no capital-like symbol the font answers 0, under which every character would count as
   // capital height and stand alone; the separation's estimate is the better guess then.
@@ -243,44 +251,33 @@ void LabelCombiner::_locateLabels() {
 }
 
 void LabelCombiner::_joinCloseNeighbours() {
-  struct Box {
-    int left, top, right, bottom;
+  // The labels' boxes, kept beside them and grown as they join.
+  std::vector<Rectangle> boxes;
+  for (const Label &label : _labels) boxes.push_back(boxOf(label.symbols));
+  auto joinable = [this](const Rectangle &a, const Rectangle &b) {
+    const int overlap = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    const int lower = std::min(a.height, b.height), higher = std::max(a.height, b.height);
+    const int gap = std::max(a.x, b.x) - std::min(a.x + a.width, b.x + b.width);
+    // Side by side on one line, both of a capital's height and one line high, apart.
+    return lower >= _capHeight * _capHeightError && higher <= kOneLine * _capHeight &&
+           overlap >= kNeighbourOverlap * lower && gap >= 0 &&
+           gap <= kNeighbourGapShare * _capHeight;
   };
-  auto boxOf = [](const std::vector<Segment *> &symbols) {
-    Box b{symbols[0]->getX(), symbols[0]->getY(), 0, 0};
-    b.right = b.left + symbols[0]->getWidth();
-    b.bottom = b.top + symbols[0]->getHeight();
-    for (const Segment *s : symbols) {
-      b.left = std::min(b.left, s->getX());
-      b.top = std::min(b.top, s->getY());
-      b.right = std::max(b.right, s->getX() + s->getWidth());
-      b.bottom = std::max(b.bottom, s->getY() + s->getHeight());
-    }
-    return b;
-  };
-  const double maxGap = kNeighbourGapShare * _capHeight;
+  // After each join the walk starts again: the grown label may now reach one passed over.
   for (bool joined = true; joined;) {
     joined = false;
-    for (size_t i = 0; i < _labels.size() && !joined; i++) {
-      if (_labels[i].symbols.empty()) continue;
-      const Box a = boxOf(_labels[i].symbols);
+    for (size_t i = 0; i < _labels.size() && !joined; i++)
       for (size_t j = i + 1; j < _labels.size() && !joined; j++) {
-        if (_labels[j].symbols.empty()) continue;
-        const Box b = boxOf(_labels[j].symbols);
-        const int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-        const int lower = std::min(a.bottom - a.top, b.bottom - b.top);
-        const int higher = std::max(a.bottom - a.top, b.bottom - b.top);
-        const int gap = std::max(a.left, b.left) - std::min(a.right, b.right);
-        // Side by side on one line, both of a capital's height and one line high, apart.
-        if (lower < _capHeight * _capHeightError || higher > kOneLine * _capHeight ||
-            overlap < kNeighbourOverlap * lower || gap < 0 || gap > maxGap)
+        if (_labels[i].symbols.empty() || _labels[j].symbols.empty() ||
+            !joinable(boxes[i], boxes[j]))
           continue;
         std::vector<Segment *> &into = _labels[i].symbols;
         into.insert(into.end(), _labels[j].symbols.begin(), _labels[j].symbols.end());
+        boxes[i] = Rectangle::around(boxes[i], boxes[j]);
         _labels.erase(_labels.begin() + static_cast<std::ptrdiff_t>(j));
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
         joined = true;
       }
-    }
   }
 }
 
@@ -347,15 +344,7 @@ void LabelCombiner::_fillLabelInfo(Label &label) const {
   if (secondLine < n) {
     // The box from the corner symbols of each line could miss a second-line symbol further left
     // or lower, and bonds ending there would find no label: take the union of all boxes.
-    int left = symbols[0]->getX(), top = symbols[0]->getY();
-    int right = left + symbols[0]->getWidth(), bottom = top + symbols[0]->getHeight();
-    for (const Segment *s : symbols) {
-      left = std::min(left, s->getX());
-      top = std::min(top, s->getY());
-      right = std::max(right, s->getX() + s->getWidth());
-      bottom = std::max(bottom, s->getY() + s->getHeight());
-    }
-    label.rect = Rectangle(left, top, right - left, bottom - top);
+    label.rect = boxOf(symbols);
     const auto begin = symbols.begin(), middle = begin + static_cast<std::ptrdiff_t>(secondLine);
     std::stable_sort(begin, middle, _segmentsCompareX);
     std::stable_sort(middle, symbols.end(), _segmentsCompareX);

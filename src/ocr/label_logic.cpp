@@ -67,17 +67,12 @@ bool isBareHydrogen(const Atom &atom) {
 
 [[noreturn]] void unexpectedPosition() { throw LabelException("Unexpected symbol position"); }
 
-bool flagSet(const char *key) {
-  RecognitionSettings &settings = getSettings();
-  return settings.has(key) && settings[key].intValue != 0;
-}
-
 }  // namespace
 
 LabelLogic::LabelLogic(const Font &font, double capHeightError)
     : _font(font),
-      _useClassifier(flagSet(keys::kLetterClassifier)),
-      _repairs(flagSet(keys::kLabelRepairs)),
+      _useClassifier(getSettings().isOn(keys::kLetterClassifier)),
+      _repairs(getSettings().isOn(keys::kLabelRepairs)),
       _capHeight(getSettings()[keys::kCapitalHeight].intValue),
       _capHeightError(capHeightError) {}
 

@@ -28,15 +28,8 @@ Label StackedLabels::line(const Label &label, int first) {
                       label.symbols.begin() + static_cast<std::ptrdiff_t>(end));
   part.baseline = first == 0 ? label.baseline : label.secondBaseline;
   if (part.symbols.empty()) return part;
-  int left = part.symbols[0]->getX(), top = part.symbols[0]->getY();
-  int right = left + part.symbols[0]->getWidth(), bottom = top + part.symbols[0]->getHeight();
-  for (const Segment *s : part.symbols) {
-    left = std::min(left, s->getX());
-    top = std::min(top, s->getY());
-    right = std::max(right, s->getX() + s->getWidth());
-    bottom = std::max(bottom, s->getY() + s->getHeight());
-  }
-  part.rect = Rectangle(left, top, right - left, bottom - top);
+  part.rect = part.symbols.front()->getRectangle();
+  for (const Segment *s : part.symbols) part.rect = Rectangle::around(part.rect, s->getRectangle());
   return part;
 }
 

@@ -67,10 +67,7 @@ const Segment *largest(const SegmentDeque &segments) {
 }
 
 // The repairs of labels the best-of-variants search asks for ("LabelRepairs").
-bool labelRepairs() {
-  RecognitionSettings &settings = getSettings();
-  return settings.has(keys::kLabelRepairs) && settings[keys::kLabelRepairs].intValue != 0;
-}
+bool labelRepairs() { return getSettings().isOn(keys::kLabelRepairs); }
 
 }  // namespace
 

@@ -478,6 +478,12 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings::Snapshot winnerSettings = base;
   int firstPlausible = -1, winnerFeatures = 0;
   for (size_t i = 0; i < _variants.size(); i++) {
+    // Whether this variant ends the confirming passes of the first plausible reading. Every
+    // variant after that reading counts, whether it reads the page or not: the board starts
+    // none past them.
+    auto confirmed = [&] {
+      return firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses;
+    };
     // The first variant runs alone, or beside the passes that would confirm its reading: it
     // reads most clean drawings, and those need no more. Every thread joins in after it.
     if (i == 0) board.startWorkers(static_cast<size_t>(_confirmationPasses));
@@ -501,10 +507,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     if (!outcome.recognised) {
       if (!pass->skipped) _lastError = outcome.error;
       board.release(i);
-      // The variants after the first plausible reading confirm it, whether they read the page
-      // or not: the board starts none past them.
-      if (firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses)
-        break;
+      if (confirmed()) break;
       continue;
     }
     const bool plausible = outcome.score <= _goal;
@@ -527,7 +530,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     }
     board.release(i);
     if (plausible && firstPlausible < 0) firstPlausible = static_cast<int>(i);
-    if (firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses) break;
+    if (confirmed()) break;
   }
   board.stop();
 
