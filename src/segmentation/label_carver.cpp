@@ -34,8 +34,10 @@ constexpr double kMinFragmentOverlap = 0.5;
 // Fragments one above the other are joined when at most this far apart: the width of the bond
 // between them.
 constexpr double kMaxStackGap = 0.3;
-// Fragments lower than this share of the capital height are no part of a letter worth joining.
-constexpr double kMinFragmentHeight = 0.25;
+// Fragments whose longer side is below this share of the capital height are no part of a letter
+// worth joining. Runs through the thick strokes of a blurred scan cut a letter into many small
+// pieces (the diagonal of an N running on into its bond), which together still make the letter.
+constexpr double kMinFragmentExtent = 0.1;
 // A blob whose ink spreads across its main axis by less than this share of the capital height
 // (standard deviation) is one straight stroke: an N, H or O spreads about 0.3.
 constexpr double kMaxStrokeSpread = 0.12;
@@ -314,7 +316,7 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
           }
         }
     }
-    if (b.height() >= kMinFragmentHeight * capHeight &&
+    if (std::max(b.width(), b.height()) >= kMinFragmentExtent * capHeight &&
         b.height() <= kMaxLetterHeight * capHeight && b.width() <= kMaxLetterWidth * capHeight)
       fragments.push_back(b);
     else if (b.height() >= kMinLetterHeight * capHeight &&
@@ -339,7 +341,9 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
         const int shared = std::min(p.right, q.right) - std::max(p.left, q.left) + 1;
         const bool stacked = rise <= kMaxStackGap * capHeight &&
                              shared >= kMinFragmentOverlap * std::min(p.width(), q.width());
-        if (!sideBySide && !stacked) continue;
+        // Pieces whose boxes overlap or touch are parts of one letter, whatever their sizes.
+        const bool touching = gap <= 0 && rise <= 0;
+        if (!sideBySide && !stacked && !touching) continue;
         const Box m = merged(p, q);
         if (m.width() > kMaxLetterWidth * capHeight || m.height() > kMaxLetterHeight * capHeight)
           continue;

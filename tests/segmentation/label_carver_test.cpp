@@ -16,15 +16,15 @@ namespace {
 constexpr int kCap = 30;
 constexpr int kStroke = 3;
 
-// A thick straight stroke from (x0, y0) to (x1, y1).
-void line(Image &page, double x0, double y0, double x1, double y1) {
+// A straight stroke `stroke` pixels wide from (x0, y0) to (x1, y1).
+void line(Image &page, double x0, double y0, double x1, double y1, double stroke = kStroke) {
   const double len = std::hypot(x1 - x0, y1 - y0);
   for (int y = 0; y < page.getHeight(); y++)
     for (int x = 0; x < page.getWidth(); x++) {
       const double t = ((x - x0) * (x1 - x0) + (y - y0) * (y1 - y0)) / (len * len);
       if (t < 0 || t > 1) continue;
       const double d = std::fabs((x - x0) * (y1 - y0) - (y - y0) * (x1 - x0)) / len;
-      if (d <= kStroke / 2.0) page.getByte(x, y) = kInk;
+      if (d <= stroke / 2.0) page.getByte(x, y) = kInk;
     }
 }
 
@@ -136,6 +136,29 @@ TEST(LabelCarverTest, LettersJoinedToBondsAreCutOutWhole) {
     EXPECT_LE(letter->getWidth(), kCap * 9 / 10 + 1);
     EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
   }
+}
+
+// A blurred scan thresholded: strokes a sixth of the capital height wide, and the bond into the
+// N's top-left corner runs on along its diagonal. The runs through the thick strokes leave the N
+// in pieces lower than a quarter of its height, which still make the letter together.
+TEST(LabelCarverTest, ThickLetterCutIntoSmallPiecesIsCutOutWhole) {
+  const double stroke = kCap / 6.0;
+  const int w = kCap * 7 / 10;
+  Image page = blankPage();
+  const double x = 150, y = 80, dx = w - 3, dy = kCap - 1;
+  line(page, x + 1, y, x + 1, y + kCap - 1, stroke);
+  line(page, x + w - 2, y, x + w - 2, y + kCap - 1, stroke);
+  line(page, x + 1 - dx, y - dy, x + w - 2, y + kCap - 1, stroke);
+  line(page, x + w - 2, y + kCap - 1, x + w + 60, y + kCap + 30, stroke);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.carved, 1);
+  const Segment *letter = c.symbols.list().front();
+  EXPECT_NEAR(letter->getX(), x - stroke / 2, 4);
+  EXPECT_NEAR(letter->getY(), y, 4);
+  EXPECT_GE(letter->getHeight(), kCap * 8 / 10);
+  EXPECT_LE(letter->getWidth(), kCap * 11 / 10);
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
 }
 
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
