@@ -35,6 +35,10 @@ inline constexpr char kAvgBondLength[] = "AvgBondLength";
 inline constexpr char kBestTimeBudget[] = "BestTimeBudget";
 // Ink specks of at most this many pixels are erased after binarisation; absent or 0: none are.
 inline constexpr char kDespeckle[] = "Despeckle";
+// A threshold darker than the binarisation level: the page is binarised with the gaps that blur
+// closed between letters and bonds cut open, found from the components at this level (GapCutter);
+// absent or 0: it is only binarised.
+inline constexpr char kGapSeedLevel[] = "GapSeedLevel";
 // Non-zero: labels are read by the letter classifier instead of the font's descriptors; absent
 // or 0: by the font.
 inline constexpr char kLetterClassifier[] = "LetterClassifier";

@@ -1,5 +1,6 @@
 #include "recognition/chemical_structure_recognizer.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "graph/wedge_bond_extractor.h"
 #include "image/binarizer.h"
 #include "image/convolver.h"
+#include "image/gap_cutter.h"
 #include "image/image_utils.h"
 #include "molecule/elements.h"
 #include "molecule/molecule.h"
@@ -117,8 +119,15 @@ void ChemicalStructureRecognizer::_processFilter() {
       convolver.initSharp();
     convolver.apply();
   }
-  Binarizer binarizer(_img, settings[keys::kBinarizationLvl].intValue);
-  binarizer.apply();
+  const int level = settings[keys::kBinarizationLvl].intValue;
+  const int seedLevel = settings.has(keys::kGapSeedLevel) ? settings[keys::kGapSeedLevel].intValue : 0;
+  if (seedLevel > 0 && level >= 0) {
+    GapCutter cutter(_img, std::min(level, 255), seedLevel);
+    cutter.apply();
+  } else {
+    Binarizer binarizer(_img, level);
+    binarizer.apply();
+  }
   if (settings.has(keys::kDespeckle))
     ImageUtils::removeSpecks(_img, settings[keys::kDespeckle].intValue);
 }

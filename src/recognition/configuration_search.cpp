@@ -59,6 +59,12 @@ RecognitionVariant cleaned(RecognitionVariant v) {
   return v;
 }
 
+// The gaps the blur closed between letters and bonds cut open, found at the darker `seedLevel`.
+RecognitionVariant gapsCut(RecognitionVariant v, int seedLevel) {
+  v.gapSeedLevel = seedLevel;
+  return v;
+}
+
 RecognitionVariant withLevel(int config, int level, double scale = 1.0) {
   RecognitionVariant v = variant(config, scale);
   v.overrideLevel = true;
@@ -160,6 +166,7 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     if (v.overrideLevel) settings.set<int>(keys::kBinarizationLvl, v.level);
     if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
     if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
+    if (v.gapSeedLevel > 0) settings.set<int>(keys::kGapSeedLevel, v.gapSeedLevel);
     if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
     settings.set<int>(keys::kLabelRepairs, 1);
     // The window that gathers the drawing is a distance on the page: resampled, a label set
@@ -396,6 +403,7 @@ std::string RecognitionVariant::name() const {
   if (!filter.empty()) text += ", filter " + filter;
   if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
   if (cleanScan) text += ", cleaned";
+  if (gapSeedLevel > 0) text += ", gaps cut at " + std::to_string(gapSeedLevel);
   if (carveLabels) text += ", carved";
   if (scale != 1.0) {
     char factor[32];
@@ -421,8 +429,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // most other drawings read the same carved. The two come again uncarved later, for those that
   // carving spoils. Blurred grey scans with salt-and-pepper specks are cleaned and sharpened
   // last, enlarged (their letters are small) and carved at the lower level of configuration 3,
-  // which keeps the gaps the blur leaves: these run only on grey pages that no earlier reading
-  // met the goal on (two-level pages skip them).
+  // which keeps the gaps the blur leaves; twice the size, the gaps still closed at that level are
+  // cut open from a darker one. These run only on grey pages that no earlier reading met the goal
+  // on (two-level pages skip them).
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
                                           withLevel(0, 180, 2.0),
@@ -440,7 +449,7 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           withLevel(0, -1),
                                           variant(4),
                                           variant(1),
-                                          carved(cleaned(variant(3, 2.0))),
+                                          gapsCut(carved(cleaned(variant(3, 2.0))), 130),
                                           carved(cleaned(variant(3, 1.5)))};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and

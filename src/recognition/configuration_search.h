@@ -25,6 +25,9 @@ struct RecognitionVariant {
   double scale = 1.0;
   // Ink specks of at most this many pixels are erased after binarisation (0: none).
   int despeckle = 0;
+  // Above 0: binarised with the gaps between letters and bonds cut open, seeded at this darker
+  // level (GapCutter).
+  int gapSeedLevel = 0;
   // Labels are read by the letter classifier instead of the font's descriptors.
   bool letterClassifier = false;
   // Letters touching the line work are cut out of it (LabelCarver).

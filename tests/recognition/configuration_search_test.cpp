@@ -174,4 +174,13 @@ TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
   ASSERT_EQ(search.winner(), 0);
   expectAtomsAt(molecule, corners);
+
+  // Its gaps cut open from a darker level: nothing to cut in lines alone, the same reading.
+  RecognitionVariant cut = cleaned;
+  cut.gapSeedLevel = 130;
+  EXPECT_EQ(cut.name(), "config 0, cleaned, gaps cut at 130, x2");
+  search.setVariants({cut});
+  ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+  ASSERT_EQ(search.winner(), 0);
+  expectAtomsAt(molecule, corners);
 }

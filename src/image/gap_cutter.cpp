@@ -1,0 +1,175 @@
+#include "image/gap_cutter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace varlo {
+
+namespace {
+
+constexpr unsigned char kInkByte = 0;
+constexpr unsigned char kPaperByte = 255;
+// The letter size is this many times the median height of the compact seeds: a letter's box
+// with room for the blur around it.
+constexpr double kLetterSizeFactor = 1.25;
+// Seeds lower than this many pixels say nothing of the letters' size (specks, dots).
+constexpr int kMinCompactHeight = 8;
+// A compact seed is about as wide as high and not one straight stroke (its ink spreads across its
+// main axis by this share of its height).
+constexpr double kMinCompactRatio = 0.4;
+constexpr double kMaxCompactRatio = 1.3;
+constexpr double kMinCompactSpread = 0.15;
+// The median needs this many compact seeds.
+constexpr size_t kMinCompactSeeds = 2;
+// A letter seed, in letter sizes: at least this high, and spreading across its main axis by at
+// least this much (a piece of a bond broken at the seed level is a thin stroke).
+constexpr double kMinLetterHeight = 0.45;
+constexpr double kMinLetterSpread = 0.1;
+
+// A component of the seed level: its box and the moments of its ink.
+struct Seed {
+  int left, top, right, bottom;
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+  int extent() const { return std::max(width(), height()); }
+
+  void add(int x, int y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+    n++;
+    sx += x;
+    sy += y;
+    sxx += static_cast<double>(x) * x;
+    syy += static_cast<double>(y) * y;
+    sxy += static_cast<double>(x) * y;
+  }
+
+  // The standard deviation of the ink across its main axis.
+  double spread() const {
+    const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
+    const double c = sxy / n - (sx / n) * (sy / n);
+    const double minor = 0.5 * (vx + vy) - std::sqrt(0.25 * (vx - vy) * (vx - vy) + c * c);
+    return std::sqrt(std::max(0.0, minor));
+  }
+};
+
+enum class Kind { kOther, kLetter, kLine };
+
+}  // namespace
+
+GapCutter::GapCutter(Image &image, int level, int seedLevel)
+    : Filter(image), _level(level), _seedLevel(seedLevel) {}
+
+void GapCutter::apply() {
+  _letterSize = 0;
+  _cutPixels = 0;
+  const int w = _image.getWidth(), h = _image.getHeight();
+  unsigned char *p = _image.pixels();
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  const auto binarise = [&](const std::vector<unsigned char> *cut) {
+    for (size_t i = 0; i < count; i++)
+      p[i] = p[i] < _level && (cut == nullptr || (*cut)[i] == 0) ? kInkByte : kPaperByte;
+  };
+  if (_seedLevel >= _level) {
+    binarise(nullptr);
+    return;
+  }
+
+  // The seeds: 8-connected components of the pixels darker than the seed level.
+  std::vector<int> label(count, -1);
+  std::vector<Seed> seeds;
+  std::vector<size_t> stack;
+  for (size_t start = 0; start < count; start++) {
+    if (label[start] >= 0 || p[start] >= _seedLevel) continue;
+    const int id = static_cast<int>(seeds.size());
+    const int x0 = static_cast<int>(start % static_cast<size_t>(w));
+    const int y0 = static_cast<int>(start / static_cast<size_t>(w));
+    Seed seed{x0, y0, x0, y0};
+    label[start] = id;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const size_t i = stack.back();
+      stack.pop_back();
+      const int x = static_cast<int>(i % static_cast<size_t>(w));
+      const int y = static_cast<int>(i / static_cast<size_t>(w));
+      seed.add(x, y);
+      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
+          const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
+          if (label[q] < 0 && p[q] < _seedLevel) {
+            label[q] = id;
+            stack.push_back(q);
+          }
+        }
+    }
+    seeds.push_back(seed);
+  }
+
+  std::vector<int> heights;
+  for (const Seed &s : seeds)
+    if (s.height() >= kMinCompactHeight && s.width() >= kMinCompactRatio * s.height() &&
+        s.width() <= kMaxCompactRatio * s.height() && s.spread() >= kMinCompactSpread * s.height())
+      heights.push_back(s.height());
+  if (heights.size() < kMinCompactSeeds) {
+    binarise(nullptr);
+    return;
+  }
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const int size =
+      static_cast<int>(std::lround(kLetterSizeFactor * heights[heights.size() / 2]));
+  _letterSize = size;
+
+  std::vector<Kind> kinds(seeds.size(), Kind::kOther);
+  for (size_t k = 0; k < seeds.size(); k++) {
+    const Seed &s = seeds[k];
+    if (s.extent() >= size)
+      kinds[k] = Kind::kLine;
+    else if (s.height() >= kMinLetterHeight * size && s.spread() >= kMinLetterSpread * size)
+      kinds[k] = Kind::kLetter;
+  }
+  // Whether the meeting of seeds a and b is a gap the blur closed.
+  const auto parted = [&](int a, int b) {
+    const Kind ka = kinds[static_cast<size_t>(a)], kb = kinds[static_cast<size_t>(b)];
+    if (ka == Kind::kLetter && kb == Kind::kLetter) {
+      const Seed &sa = seeds[static_cast<size_t>(a)], &sb = seeds[static_cast<size_t>(b)];
+      const int width = std::max(sa.right, sb.right) - std::min(sa.left, sb.left) + 1;
+      const int height = std::max(sa.bottom, sb.bottom) - std::min(sa.top, sb.top) + 1;
+      return std::max(width, height) >= size;
+    }
+    return (ka == Kind::kLetter && kb == Kind::kLine) || (ka == Kind::kLine && kb == Kind::kLetter);
+  };
+
+  // Every seed grows over the ink of the lighter level, ring by ring, all at once.
+  std::vector<size_t> queue;
+  queue.reserve(count / 4);
+  for (size_t i = 0; i < count; i++)
+    if (label[i] >= 0) queue.push_back(i);
+  std::vector<unsigned char> cut(count, 0);
+  for (size_t head = 0; head < queue.size(); head++) {
+    const size_t i = queue[head];
+    const int x = static_cast<int>(i % static_cast<size_t>(w));
+    const int y = static_cast<int>(i / static_cast<size_t>(w));
+    for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
+      for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
+        const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
+        if (p[q] >= _level) continue;
+        if (label[q] < 0) {
+          label[q] = label[i];
+          queue.push_back(q);
+        } else if (label[q] != label[i] && parted(label[q], label[i])) {
+          cut[q] = 1;
+          cut[i] = 1;
+        }
+      }
+  }
+  for (unsigned char c : cut) _cutPixels += c;
+  binarise(&cut);
+}
+
+}  // namespace varlo
