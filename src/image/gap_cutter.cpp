@@ -76,7 +76,9 @@ void GapCutter::apply() {
     for (size_t i = 0; i < count; i++)
       p[i] = p[i] < _level && (cut == nullptr || (*cut)[i] == 0) ? kInkByte : kPaperByte;
   };
-  if (_seedLevel >= _level) {
+  // Without grey between the two levels (a page of two levels) no seed can grow.
+  if (_seedLevel >= _level ||
+      std::none_of(p, p + count, [&](unsigned char v) { return v >= _seedLevel && v < _level; })) {
     binarise(nullptr);
     return;
   }

@@ -15,7 +15,8 @@ namespace varlo {
 // letters set it. Every seed then grows, ring by ring, over the ink of the lighter level, and where
 // a letter seed meets line work, or another letter seed with which it would be larger than one
 // letter, the pixels on both sides of the meeting become paper. Where the seeds hold too few
-// letters to tell their size, the page is only binarised.
+// letters to tell their size, or no pixel lies between the two levels, the page is only
+// binarised.
 class GapCutter : public Filter {
  public:
   // `level` and `seedLevel` are thresholds as the binariser takes them (ink below), 0 to 255;

@@ -427,14 +427,16 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // out. The first two carve: a letter joined to its bonds is read as more bonds, often as
   // plausibly as the right reading, and the search would end on that before a carved pass ran;
   // most other drawings read the same carved. The two come again uncarved later, for those that
-  // carving spoils. Blurred grey scans with salt-and-pepper specks are cleaned and sharpened
+  // carving spoils. At the higher level of the third the anti-aliased gaps close again; they are
+  // cut open from the grey's darkest core, which keeps the strokes of anti-aliased letters whole
+  // where the lower level breaks them. Blurred grey scans with salt-and-pepper specks are cleaned and sharpened
   // last, enlarged (their letters are small) and carved at the lower level of configuration 3,
   // which keeps the gaps the blur leaves; twice the size, the gaps still closed at that level are
   // cut open from a darker one. These run only on grey pages that no earlier reading met the goal
   // on (two-level pages skip them).
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
-                                          withLevel(0, 180, 2.0),
+                                          gapsCut(withLevel(0, 180, 2.0), 80),
                                           variant(0, 2.0),
                                           carved(variant(0, 2.0)),
                                           withLevel(0, 120, 2.0),

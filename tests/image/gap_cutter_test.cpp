@@ -91,13 +91,16 @@ TEST(GapCutter, PiecesOfOneLetterAndOfOneLineStayJoined) {
   for (int i = 0; i < page.getWidth() * page.getHeight(); i++) ASSERT_EQ(page[i], plain[i]) << i;
 }
 
-TEST(GapCutter, WithoutLettersToMeasureOrADarkerSeedLevelItOnlyBinarises) {
+TEST(GapCutter, WithoutLettersToMeasureOrGreyBetweenTheLevelsItOnlyBinarises) {
   struct Case {
     const char *name;
     int letters;  // O drawn beside the bond
     int seedLevel;
+    bool twoLevels;  // every stroke and gap black
   };
-  const Case cases[] = {{"one letter", 1, kSeedLevel}, {"seed level not darker", 2, kLevel}};
+  const Case cases[] = {{"one letter", 1, kSeedLevel, false},
+                        {"seed level not darker", 2, kLevel, false},
+                        {"page of two levels", 2, kSeedLevel, true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     Image page = blankPage();
@@ -105,6 +108,9 @@ TEST(GapCutter, WithoutLettersToMeasureOrADarkerSeedLevelItOnlyBinarises) {
     fill(page, 34, 26, 70, 28, kStroke);
     const int xs[] = {20, 100};
     for (int i = 0; i < k.letters; i++) letterO(page, xs[i], 20);
+    if (k.twoLevels)
+      for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+        if (page[i] != 255) page[i] = kInk;
     const Image plain = binarised(page);
     GapCutter cutter(page, kLevel, k.seedLevel);
     cutter.apply();
