@@ -433,7 +433,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // last, enlarged (their letters are small) and carved at the lower level of configuration 3,
   // which keeps the gaps the blur leaves; twice the size, the gaps still closed at that level are
   // cut open from a darker one. These run only on grey pages that no earlier reading met the goal
-  // on (two-level pages skip them).
+  // on (two-level pages skip them). The last two cut the gaps from a darker level still, on the
+  // cleaned page and on the page as it is (on two levels that is a plain pass).
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
                                           gapsCut(withLevel(0, 180, 2.0), 80),
@@ -452,7 +453,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           variant(4),
                                           variant(1),
                                           gapsCut(carved(cleaned(variant(3, 2.0))), 130),
-                                          carved(cleaned(variant(3, 1.5)))};
+                                          carved(cleaned(variant(3, 1.5))),
+                                          gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
+                                          gapsCut(carved(withLevel(3, 140, 2.0)), 110)};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
