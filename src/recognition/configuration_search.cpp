@@ -24,6 +24,7 @@
 #include "image/scan_cleaner.h"
 #include "molecule/molecule.h"
 #include "recognition/chemical_structure_recognizer.h"
+#include "recognition/reading_key.h"
 
 namespace varlo {
 
@@ -48,6 +49,9 @@ int drawnFeatures(const Molecule &molecule) {
     if (molecule.getBondType(e) != SINGLE) count++;
   return count;
 }
+
+// Readings scoring at most this much above the best one take part in the vote.
+constexpr double kConsensusMargin = 0.5;
 
 RecognitionVariant carved(RecognitionVariant v) {
   v.carveLabels = true;
@@ -189,6 +193,7 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     }
     outcome.recognised = true;
     outcome.score = plan.scorer(result.molecule);
+    outcome.key = readingKey(result.molecule);
   } catch (const Exception &e) {
     outcome.error = e.what();
   }
@@ -463,6 +468,39 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   return list;
 }
 
+int ConfigurationSearch::consensus(const std::vector<VariantOutcome> &outcomes, int winner) {
+  const double limit = outcomes[static_cast<size_t>(winner)].score + kConsensusMargin;
+  std::map<std::uint64_t, std::vector<int>> groups;
+  for (size_t i = 0; i < outcomes.size(); i++)
+    if (outcomes[i].recognised && outcomes[i].score <= limit)
+      groups[outcomes[i].key].push_back(static_cast<int>(i));
+  // The best-scored reading of a group, the first of equals.
+  const auto head = [&](const std::vector<int> &group) {
+    int best = group.front();
+    for (int i : group)
+      if (outcomes[static_cast<size_t>(i)].score < outcomes[static_cast<size_t>(best)].score)
+        best = i;
+    return best;
+  };
+  const std::vector<int> *chosen = nullptr;
+  for (const auto &entry : groups) {
+    const std::vector<int> &group = entry.second;
+    if (chosen != nullptr) {
+      if (group.size() != chosen->size()) {
+        if (group.size() < chosen->size()) continue;
+      } else {
+        const double a = outcomes[static_cast<size_t>(head(group))].score;
+        const double b = outcomes[static_cast<size_t>(head(*chosen))].score;
+        if (a > b || (a == b && head(group) > head(*chosen))) continue;
+      }
+    }
+    chosen = &group;
+  }
+  const size_t held = groups[outcomes[static_cast<size_t>(winner)].key].size();
+  if (chosen == nullptr || chosen->size() < 2 || held >= chosen->size()) return winner;
+  return head(*chosen);
+}
+
 bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   RecognitionSettings &settings = getSettings();
   Log &log = getLog();
@@ -488,8 +526,13 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   const PassPlan plan{_variants,           _scorer, page,        base, _goal,
                       _confirmationPasses, _budget, _lineRepairs};
   PassBoard board(plan, _recognizer, threads);
-  Molecule best;
-  RecognitionSettings::Snapshot winnerSettings = base;
+  // Every reading until the search ends: where none is plausible, the winner may be one the
+  // passes agree on rather than the best-scored.
+  struct Reading {
+    Molecule molecule;
+    RecognitionSettings::Snapshot settings;
+  };
+  std::map<int, Reading> readings;
   int firstPlausible = -1, winnerFeatures = 0;
   for (size_t i = 0; i < _variants.size(); i++) {
     // Whether this variant ends the confirming passes of the first plausible reading. Every
@@ -539,18 +582,27 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     if (better) {
       _winner = static_cast<int>(i);
       winnerFeatures = features;
-      best.swap(pass->molecule);
-      winnerSettings.swap(pass->settings);
     }
+    Reading &reading = readings[static_cast<int>(i)];
+    reading.molecule.swap(pass->molecule);
+    reading.settings.swap(pass->settings);
     board.release(i);
     if (plausible && firstPlausible < 0) firstPlausible = static_cast<int>(i);
     if (confirmed()) break;
   }
   board.stop();
 
-  settings.restore(_winner >= 0 ? winnerSettings : base);
+  if (_winner >= 0 && _outcomes[static_cast<size_t>(_winner)].score > _goal) {
+    const int agreed = consensus(_outcomes, _winner);
+    if (agreed != _winner) {
+      log.print(false, "Variant %d read as most passes read the page, instead of variant %d",
+                agreed + 1, _winner + 1);
+      _winner = agreed;
+    }
+  }
+  settings.restore(_winner >= 0 ? readings[_winner].settings : base);
   if (_winner < 0) return false;
-  molecule.swap(best);
+  molecule.swap(readings[_winner].molecule);
   const VariantOutcome &won = _outcomes[static_cast<size_t>(_winner)];
   log.print(false, "Best reading: variant %d (%s), score %.3f, after %d passes", _winner + 1,
             won.name.c_str(), won.score, static_cast<int>(_outcomes.size()));

@@ -2,6 +2,7 @@
 #define VARLO_RECOGNITION_CONFIGURATION_SEARCH_H
 
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct VariantOutcome {
   double score = 0;
   double seconds = 0;
   std::string error;
+  // What the reading says (readingKey); 0 unless recognised.
+  std::uint64_t key = 0;
 };
 
 // Runs the pipeline over an ordered list of variants and keeps the most plausible reading. It
@@ -90,6 +93,14 @@ class ConfigurationSearch {
   // Leaves the best reading of `page` in `molecule`. Returns false when no variant recognised
   // anything; `lastError` then holds the last variant's failure text.
   bool run(const Image &page, Molecule &molecule);
+
+  // Where no reading is plausible, the passes agreeing on a reading tell more than small
+  // differences of score: among the recognised readings of `outcomes` scoring at most 0.5 above
+  // the winner's (the best-scored one), the reading most of them made (same key) wins, the
+  // best-scored of equal groups first, then the earliest; its best-scored outcome, the earliest
+  // of equals, is returned. A reading made only once, or by no more outcomes than the winner's,
+  // leaves `winner`.
+  static int consensus(const std::vector<VariantOutcome> &outcomes, int winner);
 
   const std::vector<VariantOutcome> &outcomes() const { return _outcomes; }
   // Index into outcomes() of the reading kept; -1 when none.

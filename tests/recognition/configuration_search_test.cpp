@@ -184,3 +184,38 @@ TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   ASSERT_EQ(search.winner(), 0);
   expectAtomsAt(molecule, corners);
 }
+
+TEST(ConfigurationSearchConsensus, TheReadingMostPassesMadeWinsAmongTheBestScored) {
+  struct Reading {
+    double score;
+    std::uint64_t key;  // 0: not recognised
+  };
+  struct Case {
+    const char *name;
+    std::vector<Reading> readings;
+    int winner;  // the best-scored
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"two passes agree within the margin", {{1.5, 7}, {1.6, 9}, {1.9, 9}}, 0, 1},
+      {"the best-scored of the agreeing readings", {{1.0, 7}, {1.4, 9}, {1.2, 9}}, 0, 2},
+      {"agreement past the margin does not count", {{1.0, 7}, {1.6, 9}, {1.7, 9}}, 0, 0},
+      {"as many passes made the winner's reading", {{1.0, 7}, {1.2, 9}, {1.1, 7}, {1.3, 9}}, 0, 0},
+      {"a reading made once stays with the winner", {{1.0, 7}, {1.1, 9}, {1.2, 5}}, 0, 0},
+      {"unrecognised passes do not vote", {{1.0, 7}, {1.1, 0}, {1.2, 0}}, 0, 0},
+      {"equal groups: the better-scored one", {{2.0, 7}, {2.1, 5}, {2.2, 9}, {2.3, 9}, {2.1, 5}}, 0, 1},
+      {"equal groups and scores: the earlier one", {{2.0, 7}, {2.2, 9}, {2.2, 5}, {2.2, 9}, {2.2, 5}}, 0, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<VariantOutcome> outcomes;
+    for (const Reading &r : k.readings) {
+      VariantOutcome o;
+      o.recognised = r.key != 0;
+      o.score = r.score;
+      o.key = r.key;
+      outcomes.push_back(o);
+    }
+    EXPECT_EQ(ConfigurationSearch::consensus(outcomes, k.winner), k.expected);
+  }
+}
