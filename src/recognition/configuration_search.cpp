@@ -424,39 +424,32 @@ ConfigurationSearch::ConfigurationSearch(ChemicalStructureRecognizer &recognizer
 
 std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // Chosen on the public drawings, greedily: each variant is the one that adds most exact
-  // readings to those before it, the best reading being picked by its plausibility. Twice the
-  // size with a lower binarisation level comes first: most drawings of drawing programs are
-  // smaller than the thresholds assume, and at 120 the thin anti-aliased gaps between letters
-  // and bonds stay open. Blurring (configurations 1 and 4) pays only on scans. Where they stay
-  // closed (bold lines, bonds ending inside their letter), the carved variants cut the letters
-  // out. The first two carve: a letter joined to its bonds is read as more bonds, often as
-  // plausibly as the right reading, and the search would end on that before a carved pass ran;
-  // most other drawings read the same carved. The two come again uncarved later, for those that
-  // carving spoils. At the higher level of the third the anti-aliased gaps close again; they are
-  // cut open from the grey's darkest core, which keeps the strokes of anti-aliased letters whole
-  // where the lower level breaks them. Blurred grey scans with salt-and-pepper specks are cleaned and sharpened
-  // last, enlarged (their letters are small) and carved at the lower level of configuration 3,
-  // which keeps the gaps the blur leaves; twice the size, the gaps still closed at that level are
-  // cut open from a darker one. These run only on grey pages that no earlier reading met the goal
-  // on (two-level pages skip them). The last two cut the gaps from a darker level still, on the
-  // cleaned page and on the page as it is (on two levels that is a plain pass).
+  // readings to those before it, the best reading being picked by its plausibility, and a
+  // variant that no longer adds any is dropped. Twice the size with a lower binarisation level
+  // comes early: most drawings of drawing programs are smaller than the thresholds assume, and at
+  // 120 the thin anti-aliased gaps between letters and bonds stay open. The first two carve: a
+  // letter joined to its bonds is read as more bonds, often as plausibly as the right reading,
+  // and the search would end on that before a carved pass ran; most other drawings read the same
+  // carved. At the higher level of the third the anti-aliased gaps close again; they are cut open
+  // from the grey's darkest core, which keeps the strokes of anti-aliased letters whole where the
+  // lower level breaks them. Blurring (configuration 4) pays only on scans. Blurred grey scans
+  // with salt-and-pepper specks are cleaned and sharpened last, enlarged (their letters are
+  // small) and carved at the lower level of configuration 3, which keeps the gaps the blur
+  // leaves; twice the size, the gaps still closed at that level are cut open from a darker one.
+  // These run only on grey pages that no earlier reading met the goal on (two-level pages skip
+  // them). The last two cut the gaps from a darker level still, on the cleaned page and on the
+  // page as it is (on two levels that is a plain pass).
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
                                           gapsCut(withLevel(0, 180, 2.0), 80),
-                                          variant(0, 2.0),
                                           carved(variant(0, 2.0)),
-                                          withLevel(0, 120, 2.0),
-                                          variant(-1),
                                           variant(3, 3.0),
-                                          withLevel(0, 120),
                                           variant(3, 0.5),
                                           variant(3),
                                           variant(3, 1.5),
                                           variant(2, 2.0),
                                           variant(2, 1.5),
-                                          withLevel(0, -1),
                                           variant(4),
-                                          variant(1),
                                           gapsCut(carved(cleaned(variant(3, 2.0))), 130),
                                           carved(cleaned(variant(3, 1.5))),
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
