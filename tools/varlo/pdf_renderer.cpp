@@ -6,6 +6,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,22 @@ namespace {
 constexpr double kPointsPerInch = 72;
 
 void ignore(const std::string &, void *) {}
+
+// poppler sets up a colour profile that all documents share, without a lock, when it draws the
+// first page of the process: threads drawing their first pages at once each set it up, and the
+// profiles they replace are freed twice (batches of PDFs read by several workers crashed so).
+// Until a page has been drawn, pages are drawn one at a time.
+std::mutex firstPageLock;
+std::atomic<bool> pageDrawn{false};
+
+poppler::image drawPage(const poppler::page_renderer &renderer, const poppler::page *page,
+                        int dpi) {
+  if (pageDrawn.load(std::memory_order_acquire)) return renderer.render_page(page, dpi, dpi);
+  const std::lock_guard<std::mutex> alone(firstPageLock);
+  poppler::image image = renderer.render_page(page, dpi, dpi);
+  if (image.is_valid()) pageDrawn.store(true, std::memory_order_release);
+  return image;
+}
 
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((format(printf, 3, 4)))
@@ -59,7 +77,7 @@ int renderPages(const char *bytes, int size, int dpi, long long maxPixels,
       return fail(failure, page,
                   "at %d dpi the page would be %.0f x %.0f pixels, beyond the limit of %lld", dpi,
                   width, height, maxPixels);
-    const poppler::image image = renderer.render_page(source.get(), dpi, dpi);
+    const poppler::image image = drawPage(renderer, source.get(), dpi);
     // A rotated page comes out turned, with the same number of pixels.
     if (!image.is_valid() || image.format() != poppler::image::format_gray8 || image.width() <= 0 ||
         image.height() <= 0 ||

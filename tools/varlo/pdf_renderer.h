@@ -12,8 +12,10 @@
  *   fails to load with a clear error instead of being called the wrong way.
  *
  * Threads
- *   Any thread may call it, several at once, each on its own document. The page callback runs
- *   on the calling thread.
+ *   Any thread may call it, several at once, each on its own document; until the first page of
+ *   the process has been drawn, pages are drawn one at a time (poppler sets up state that all
+ *   documents share when it draws its first page). The page callback runs on the calling
+ *   thread.
  *
  * Messages
  *   From the first call on, poppler's own messages on standard error are dropped for the whole
