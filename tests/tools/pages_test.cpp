@@ -1,18 +1,22 @@
-// The command line's reading of whole files: every page of a PDF (rendered with poppler) or of
-// a multi-page TIFF, with its page numbers, and the SD and JSON records of the structures.
+// The command line's reading of whole files: every page of a PDF (rendered by the PDF renderer
+// module, which the reading opens with dlopen) or of a multi-page TIFF, with its page numbers,
+// and the SD and JSON records of the structures.
 #include "pages.h"
-#include "writers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/session_fixture.h"
 #include "varlo_c.h"
+#include "writers.h"
 
 using namespace varlo_tool;
 
@@ -54,13 +58,13 @@ int countOf(const std::string &molfile, int field) {
   return field == 0 ? atoms : bonds;
 }
 
+std::vector<char> fileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class WholeFiles : public SessionTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    quietPoppler();
-  }
-
   std::vector<StructureRecord> readAll(const std::string &file, int dpi, bool expectOk = true) {
     std::vector<StructureRecord> records;
     _error.clear();
@@ -116,6 +120,72 @@ TEST_F(WholeFiles, BrokenAndAbsurdDocumentsFailWithTheirReason) {
     readAll(c.file, c.dpi, false);
     EXPECT_NE(_error.find(c.message), std::string::npos) << _error;
   }
+}
+
+// The reading of PDF pages above went through the module that the process opened by itself:
+// the build's own, in the folder beside libvarlo_c.
+TEST(PdfModule, TheProcessOpensTheModuleOfItsBuild) {
+  const PdfModule &module = PdfModule::shared();
+  ASSERT_TRUE(module.loaded()) << module.error();
+  EXPECT_TRUE(module.error().empty());
+  EXPECT_TRUE(std::filesystem::equivalent(module.path(), VARLO_PDF_MODULE_FILE)) << module.path();
+  EXPECT_EQ(&PdfModule::shared(), &module);
+}
+
+// A module that cannot be opened, or that lacks the entry point, fails the reading of a PDF with
+// its name and the dynamic loader's reason, before any page.
+TEST(PdfModule, AModuleThatCannotBeLoadedFailsPdfReadingWithTheLoadersReason) {
+  const std::vector<char> bytes = fileBytes(pages("two_pages.pdf"));
+  ASSERT_FALSE(bytes.empty());
+  struct Case {
+    std::string path;
+    const char *reason;  // in dlerror()'s text
+  } cases[] = {
+      {"/nonexistent/varlo/varlo_pdf.so", "/nonexistent/varlo/varlo_pdf.so"},
+      {VARLO_C_LIBRARY_FILE, VARLO_PDF_RENDER_PAGES},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    const PdfModule module(c.path);
+    EXPECT_FALSE(module.loaded());
+    std::string error;
+    int pagesSeen = 0;
+    EXPECT_FALSE(renderPdfPages(
+        bytes, "doc.pdf", 150, [&](int, const unsigned char *, int, int) { return ++pagesSeen; },
+        error, module));
+    EXPECT_EQ(pagesSeen, 0);
+    EXPECT_EQ(error.rfind("doc.pdf: cannot load the PDF renderer module varlo_pdf.so: ", 0), 0u)
+        << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// The renderer is C: what the page sink throws must not unwind through it, yet reaches the
+// caller as thrown, and the renderer stays usable.
+TEST(PdfModule, WhatThePageSinkThrowsReachesTheCaller) {
+  const std::vector<char> bytes = fileBytes(pages("two_pages.pdf"));
+  std::string error;
+  int pagesSeen = 0;
+  EXPECT_THROW(renderPdfPages(
+                   bytes, "doc.pdf", 72,
+                   [&](int page, const unsigned char *, int, int) -> bool {
+                     pagesSeen = page;
+                     throw std::runtime_error("sink failed");
+                   },
+                   error),
+               std::runtime_error);
+  EXPECT_EQ(pagesSeen, 1);
+  pagesSeen = 0;
+  EXPECT_TRUE(renderPdfPages(
+      bytes, "doc.pdf", 72,
+      [&](int page, const unsigned char *grey, int width, int height) {
+        EXPECT_EQ(page, ++pagesSeen);
+        EXPECT_TRUE(grey != nullptr && width > 0 && height > 0);
+        return true;
+      },
+      error))
+      << error;
+  EXPECT_EQ(pagesSeen, 2);
 }
 
 TEST_F(WholeFiles, RecordsCarryPageBoxAndConfidence) {

@@ -23,8 +23,8 @@ RECOGNITION = os.path.join(DATA, 'recognition')
 TRUNCATED = os.path.join(DATA, 'png', 'truncated.png')
 
 
-def run(*args, stdin=None):
-    return subprocess.run([VARLO, *args], input=stdin, capture_output=True, timeout=300)
+def run(*args, stdin=None, env=None):
+    return subprocess.run([VARLO, *args], input=stdin, capture_output=True, timeout=300, env=env)
 
 
 def masked(molfile):
@@ -261,6 +261,21 @@ class Batch(unittest.TestCase):
         piped = run('-o', os.path.join(self.work, 'out2'), self.folder)
         self.assertNotIn(b'[', piped.stderr)
 
+    def test_workers_meeting_pdfs_at_once_all_render_them(self):
+        # Each worker starts on a PDF: the renderer module is opened once, for all of them.
+        pdfs = os.path.join(self.work, 'pdfs')
+        os.mkdir(pdfs)
+        names = [os.path.join(pdfs, 'copy%d.pdf' % i) for i in range(4)]
+        for name in names:
+            shutil.copy(os.path.join(PAGES, 'two_pages.pdf'), name)
+        done = run('-j', '4', '--all', '--json', '--dpi', '100', pdfs)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        pages = {}
+        for line in done.stdout.decode().splitlines():
+            record = json.loads(line)
+            pages.setdefault(record['file'], set()).add(record['page'])
+        self.assertEqual(pages, {name: {1, 2} for name in names})
+
     def test_bad_batch_usage_exits_2_before_any_work(self):
         other = os.path.join(self.work, 'other')
         os.mkdir(other)
@@ -313,6 +328,25 @@ class WholePages(unittest.TestCase):
                      for r in read_text(sdf).split('$$$$\n')[:-1]]
             self.assertIn(os.path.join(work, 'drawing.jpg'), files)
             self.assertIn(os.path.join(work, 'two_pages.pdf'), files)
+
+    @unittest.skipUnless(sys.platform.startswith('linux') and shutil.which('ldd'),
+                         'uses the Linux loader')
+    def test_without_the_renderer_module_pdfs_fail_and_images_are_read(self):
+        # The module is looked for beside the libvarlo_c that the tool runs with: the same
+        # library, given from a folder of its own, has none beside it.
+        linked = subprocess.run(['ldd', VARLO], capture_output=True, text=True, check=True)
+        soname, library = re.search(r'^\s*(libvarlo_c\S*) => (\S+)', linked.stdout, re.M).groups()
+        pdf = os.path.join(PAGES, 'two_pages.pdf')
+        with tempfile.TemporaryDirectory() as alone:
+            os.symlink(os.path.abspath(library), os.path.join(alone, soname))
+            done = run('--all', '--json', pdf, os.path.join(PAGES, 'drawing.png'),
+                       env=dict(os.environ, LD_LIBRARY_PATH=alone))
+            missing = os.path.join(alone, 'varlo', 'varlo_pdf.so')
+        self.assertEqual(done.returncode, 1, done.stderr)
+        lines = [json.loads(line) for line in done.stdout.decode().splitlines()]
+        self.assertEqual([line['ok'] for line in lines], [False, True])
+        self.assertTrue(lines[0]['error'].startswith(
+            pdf + ': cannot load the PDF renderer module varlo_pdf.so: ' + missing), lines[0])
 
     def test_a_jpeg_reads_like_its_png(self):
         jpeg = run('--config', '0', os.path.join(PAGES, 'drawing.jpg'))

@@ -6,6 +6,8 @@
 //   reading.*  one image, one session  writers.*  JSON lines, SD records, files
 //   batch.*    the worker threads and the results in input order
 //   pages.*    every structure of every page of a file, PDF pages rendered
+//   pdf_module.*  the PDF renderer (pdf_renderer.*, a module that links poppler), opened with
+//                 dlopen when a PDF is read
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,7 +35,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "varlo: %s\n", error.c_str());
     return kExitFailure;
   }
-  if (options.all) quietPoppler();
   Plan plan;
   status = makePlan(options, plan);
   if (status >= 0) return status;

@@ -1,17 +1,10 @@
 #include "pages.h"
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
-
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <exception>
 #include <vector>
 
 #include "varlo_c.h"
@@ -20,14 +13,26 @@ namespace varlo_tool {
 
 namespace {
 
-// The library's own limit (Image::kMaxPixels), checked here before poppler allocates a page.
-constexpr double kMaxPagePixels = 40000000;
-constexpr double kPointsPerInch = 72;
+// The library's own limit (Image::kMaxPixels), checked before a page is rendered.
+constexpr long long kMaxPagePixels = 40000000;
 
-void ignore(const std::string &, void *) {}
+// The renderer's page callback, which hands the page to a PageSink. What the sink throws is
+// kept here and thrown again once the renderer has returned: it must not unwind through it.
+struct PageCall {
+  const PageSink &sink;
+  std::exception_ptr thrown;
+};
 
-// Reads at most `limit` bytes of the file; false when it cannot be read or is larger than a
-// buffer the library takes (INT_MAX bytes) and `limit` asks for all of it.
+int onPage(void *context, int page, const unsigned char *grey, int width, int height) {
+  PageCall &call = *static_cast<PageCall *>(context);
+  try {
+    return call.sink(page, grey, width, height) ? 1 : 0;
+  } catch (...) {
+    call.thrown = std::current_exception();
+    return 0;
+  }
+}
+
 }  // namespace
 
 bool readStream(std::FILE *in, std::vector<char> &bytes) {
@@ -106,8 +111,8 @@ bool readPdf(const std::string &file, const std::vector<char> &bytes, int dpi,
              const StructureSink &sink, std::string &error) {
   return renderPdfPages(
       bytes, file, dpi,
-      [&](int page, const std::vector<unsigned char> &grey, int width, int height) {
-        if (!varloLoadGreyscaleRawImage(grey.data(), width, height)) {
+      [&](int page, const unsigned char *grey, int width, int height) {
+        if (!varloLoadGreyscaleRawImage(grey, width, height)) {
           error = lastError(file + ", page " + std::to_string(page));
           return false;
         }
@@ -137,74 +142,28 @@ bool readImage(const std::string &file, const std::vector<char> *bytes, const St
 }  // namespace
 
 bool renderPdfPages(const std::vector<char> &bytes, const std::string &name, int dpi,
-                    const PageSink &sink, std::string &error) {
+                    const PageSink &sink, std::string &error, const PdfModule &module) {
   if (dpi < kMinDpi || dpi > kMaxDpi) {
     error = "resolution must be from " + std::to_string(kMinDpi) + " to " +
             std::to_string(kMaxDpi) + " dpi";
     return false;
   }
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
-    error = name + ": the PDF document is too large";
+  if (!module.loaded()) {
+    error = name + ": " + module.error();
     return false;
   }
-  std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-  if (!document) {
-    error = name + ": not a PDF document poppler can read";
-    return false;
+  PageCall call{sink, nullptr};
+  VarloPdfFailure failure{};
+  const int status =
+      module.render()(bytes.data(), bytes.size(), dpi, kMaxPagePixels, &onPage, &call, &failure);
+  if (call.thrown) std::rethrow_exception(call.thrown);
+  if (status == VARLO_PDF_FAILED) {
+    error = name;
+    if (failure.page > 0) error += ", page " + std::to_string(failure.page);
+    error += std::string(": ") + failure.reason;
   }
-  if (document->is_locked()) {
-    error = name + ": the PDF document is encrypted";
-    return false;
-  }
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_gray8);
-  renderer.set_render_hints(poppler::page_renderer::antialiasing |
-                            poppler::page_renderer::text_antialiasing);
-  const int pages = document->pages();
-  for (int i = 0; i < pages; i++) {
-    char where[96];
-    std::snprintf(where, sizeof where, "%s, page %d", name.c_str(), i + 1);
-    std::unique_ptr<poppler::page> page(document->create_page(i));
-    if (!page) {
-      error = std::string(where) + ": poppler cannot open the page";
-      return false;
-    }
-    const poppler::rectf box = page->page_rect();
-    const double width = std::ceil(box.width() / kPointsPerInch * dpi);
-    const double height = std::ceil(box.height() / kPointsPerInch * dpi);
-    if (!(width >= 1 && height >= 1 && width * height <= kMaxPagePixels)) {
-      char text[256];
-      std::snprintf(text, sizeof text,
-                    "%s: at %d dpi the page would be %.0f x %.0f pixels, beyond the limit of %.0f",
-                    where, dpi, width, height, kMaxPagePixels);
-      error = text;
-      return false;
-    }
-    const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
-    // A rotated page comes out turned, with the same number of pixels.
-    if (!image.is_valid() || image.format() != poppler::image::format_gray8 || image.width() <= 0 ||
-        image.height() <= 0 ||
-        static_cast<double>(image.width()) * image.height() > kMaxPagePixels + width + height + 1) {
-      error = std::string(where) + ": poppler cannot render the page";
-      return false;
-    }
-    // Rows of the rendered page may be padded: copied into one grey buffer without gaps.
-    const int w = image.width(), h = image.height(), stride = image.bytes_per_row();
-    if (stride < w) {
-      error = std::string(where) + ": poppler rendered rows shorter than the page";
-      return false;
-    }
-    std::vector<unsigned char> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; y++)
-      std::memcpy(grey.data() + static_cast<size_t>(y) * w,
-                  image.const_data() + static_cast<size_t>(y) * stride, static_cast<size_t>(w));
-    if (!sink(i + 1, grey, w, h)) return false;
-  }
-  return true;
+  return status == VARLO_PDF_DONE;
 }
-
-void quietPoppler() { poppler::set_debug_error_function(&ignore, nullptr); }
 
 bool readAllStructures(const std::string &input, int dpi, const StructureSink &sink,
                        std::string &error) {

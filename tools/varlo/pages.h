@@ -1,5 +1,6 @@
 // Every structure on every page of a file, for the command line's --all: image files of every
-// format the library reads, and PDF documents, whose pages are rendered here with poppler.
+// format the library reads, and PDF documents, whose pages are rendered by the PDF renderer
+// module (pdf_renderer.h), opened the first time a PDF is read (pdf_module.h).
 #ifndef VARLO_TOOLS_VARLO_PAGES_H
 #define VARLO_TOOLS_VARLO_PAGES_H
 
@@ -7,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "pdf_module.h"
 
 namespace varlo_tool {
 
@@ -32,9 +35,6 @@ using StructureSink = std::function<void(const StructureRecord &)>;
 // buffer given to the library may hold.
 bool readStream(std::FILE *in, std::vector<char> &bytes);
 
-// Silences poppler's messages on standard error; call once, before any thread reads a PDF.
-void quietPoppler();
-
 // Reads every structure of every page of `input` ("-": the bytes of standard input) with
 // varloRecognizeAll on the calling thread's current session, whose settings, log and time
 // budget the caller has set, and passes each to `sink` in page order. PDF pages are rendered
@@ -45,17 +45,18 @@ void quietPoppler();
 bool readAllStructures(const std::string &input, int dpi, const StructureSink &sink,
                        std::string &error);
 
-// A rendered PDF page: its number from 1 and its grey pixels, row by row, 0 ink; returning
-// false stops the rendering.
-using PageSink =
-    std::function<bool(int page, const std::vector<unsigned char> &grey, int width, int height)>;
+// A rendered PDF page: its number from 1 and its `width` x `height` grey pixels, row by row, 0
+// ink, valid during the call only; returning false stops the rendering.
+using PageSink = std::function<bool(int page, const unsigned char *grey, int width, int height)>;
 
 // Renders every page of the PDF document held in `bytes` at `dpi` (kMinDpi to kMaxDpi) in 8-bit
-// grey and hands it to `sink`. A page larger than the library's pixel limit at that resolution
-// is refused before poppler allocates it. Returns false, with the reason (starting with `name`)
-// in `error`, on the first page that cannot be rendered or when `sink` returns false.
+// grey with `module` and hands it to `sink`. A page larger than the library's pixel limit at
+// that resolution is refused before it is rendered. Returns false, with the reason (starting
+// with `name`) in `error`, when the module cannot be loaded, on the first page that cannot be
+// rendered, or when `sink` returns false. What `sink` throws comes out of here.
 bool renderPdfPages(const std::vector<char> &bytes, const std::string &name, int dpi,
-                    const PageSink &sink, std::string &error);
+                    const PageSink &sink, std::string &error,
+                    const PdfModule &module = PdfModule::shared());
 
 }  // namespace varlo_tool
 
