@@ -425,24 +425,27 @@ ConfigurationSearch::ConfigurationSearch(ChemicalStructureRecognizer &recognizer
 std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // Chosen on the public drawings, greedily: each variant is the one that adds most exact
   // readings to those before it, the best reading being picked by its plausibility, and a
-  // variant that no longer adds any is dropped. Twice the size with a lower binarisation level
-  // comes early: most drawings of drawing programs are smaller than the thresholds assume, and at
-  // 120 the thin anti-aliased gaps between letters and bonds stay open. The first two carve: a
-  // letter joined to its bonds is read as more bonds, often as plausibly as the right reading,
-  // and the search would end on that before a carved pass ran; most other drawings read the same
-  // carved. At the higher level of the third the anti-aliased gaps close again; they are cut open
-  // from the grey's darkest core, which keeps the strokes of anti-aliased letters whole where the
-  // lower level breaks them. Blurring (configuration 4) pays only on scans. Blurred grey scans
-  // with salt-and-pepper specks are cleaned and sharpened last, enlarged (their letters are
-  // small) and carved at the lower level of configuration 3, which keeps the gaps the blur
-  // leaves; twice the size, the gaps still closed at that level are cut open from a darker one.
-  // These run only on grey pages that no earlier reading met the goal on (two-level pages skip
-  // them). The last two cut the gaps from a darker level still, on the cleaned page and on the
-  // page as it is (on two levels that is a plain pass).
+  // variant that no longer adds any is dropped.
+  // - Twice the size with a lower binarisation level comes early: most drawings of drawing
+  //   programs are smaller than the thresholds assume, and at 120 the thin anti-aliased gaps
+  //   between letters and bonds stay open.
+  // - The first passes carve: a letter joined to its bonds is read as more bonds, often as
+  //   plausibly as the right reading, and the search would end on that before a carved pass ran;
+  //   most other drawings read the same carved.
+  // - At higher levels the anti-aliased gaps close again: the passes that cut them open from the
+  //   grey's darker core keep the strokes of anti-aliased letters whole where a lower level
+  //   breaks them. On pages of two levels they are plain passes.
+  // - Blurring (configuration 4) pays only on scans.
+  // - Blurred grey scans with salt-and-pepper specks are cleaned and sharpened near the end,
+  //   enlarged (their letters are small) and carved at the lower level of configuration 3, which
+  //   keeps the gaps the blur leaves, and the gaps still closed are cut open from a darker level.
+  //   The cleaned passes run only on grey pages that no earlier reading met the goal on.
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
+                                          gapsCut(carved(variant(0, 2.0)), 80),
                                           gapsCut(withLevel(0, 180, 2.0), 80),
                                           carved(variant(0, 2.0)),
+                                          gapsCut(carved(variant(3, 1.5)), 110),
                                           variant(3, 3.0),
                                           variant(3, 0.5),
                                           variant(3),
@@ -453,7 +456,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           gapsCut(carved(cleaned(variant(3, 2.0))), 130),
                                           carved(cleaned(variant(3, 1.5))),
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
-                                          gapsCut(carved(withLevel(3, 140, 2.0)), 110)};
+                                          gapsCut(carved(withLevel(3, 140, 2.0)), 110),
+                                          gapsCut(variant(3, 3.0), 110)};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
