@@ -426,9 +426,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // Chosen on the public drawings, greedily: each variant is the one that adds most exact
   // readings to those before it, the best reading being picked by its plausibility, and a
   // variant that no longer adds any is dropped.
-  // - Twice the size with a lower binarisation level comes early: most drawings of drawing
-  //   programs are smaller than the thresholds assume, and at 120 the thin anti-aliased gaps
-  //   between letters and bonds stay open.
+  // - Two and three times the size with a lower binarisation level come early: most drawings of
+  //   drawing programs are smaller than the thresholds assume, and at 120 the thin anti-aliased
+  //   gaps between letters and bonds stay open.
   // - The first passes carve: a letter joined to its bonds is read as more bonds, often as
   //   plausibly as the right reading, and the search would end on that before a carved pass ran;
   //   most other drawings read the same carved.
@@ -444,20 +444,18 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           carved(withLevel(0, 120, 2.0)),
                                           gapsCut(carved(variant(0, 2.0)), 80),
                                           gapsCut(withLevel(0, 180, 2.0), 80),
-                                          carved(variant(0, 2.0)),
+                                          carved(withLevel(0, 120, 3.0)),
                                           gapsCut(carved(variant(3, 1.5)), 110),
-                                          variant(3, 3.0),
                                           variant(3, 0.5),
                                           variant(3),
-                                          variant(3, 1.5),
                                           variant(2, 2.0),
                                           variant(2, 1.5),
                                           variant(4),
                                           gapsCut(carved(cleaned(variant(3, 2.0))), 130),
                                           carved(cleaned(variant(3, 1.5))),
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
-                                          gapsCut(carved(withLevel(3, 140, 2.0)), 110),
-                                          gapsCut(variant(3, 3.0), 110)};
+                                          gapsCut(variant(3, 3.0), 110),
+                                          gapsCut(carved(variant(0, 3.0)), 80)};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
