@@ -50,6 +50,9 @@ int drawnFeatures(const Molecule &molecule) {
   return count;
 }
 
+// The most pixels a variant may enlarge the page to.
+constexpr double kMaxEnlargedPixels = 8e6;
+
 // Readings scoring at most this much above the best one take part in the vote.
 constexpr double kConsensusMargin = 0.5;
 
@@ -86,7 +89,8 @@ struct PassResult {
   std::vector<std::string> lines;
   // A failure other than the library's own, raised again on the caller's thread.
   std::exception_ptr fault;
-  // A variant for grey pages on a page of two levels: not run, and no pass.
+  // A variant passed over (for grey pages on a page of two levels, enlarging a large page): not
+  // run, and no pass.
   bool skipped = false;
 };
 
@@ -287,15 +291,28 @@ class PassBoard {
   // cannot be stopped, and a clean drawing would wait for every one started in vain.
   bool _held() const { return !_done[0] && _next > static_cast<size_t>(_plan.confirmationPasses); }
 
+  // With the lock held: why variant `v` is not run, or null. Variants for grey pages are not run
+  // on a page of two levels; enlarging helps drawings whose letters are a few pixels high, and a
+  // page that would grow past kMaxEnlargedPixels gains nothing from it at the highest cost of any
+  // pass.
+  const char *_skipReason(const RecognitionVariant &v) {
+    if (v.cleanScan && !_pages.cleanable()) return "skipped: the page has no grey levels";
+    const double pixels = static_cast<double>(_plan.page.getWidth()) * _plan.page.getHeight();
+    if (v.scale > 1 && pixels * v.scale * v.scale > kMaxEnlargedPixels)
+      return "skipped: the page is too large to enlarge";
+    return nullptr;
+  }
+
   // With the lock held: the next variant to run, unless none may start (yet).
   bool _claim(size_t &index) {
-    // Variants for grey pages are passed over on a page of two levels, recorded unrecognised
-    // so that the outcomes stay in step with the variants.
-    while (_next < _limit && _plan.variants[_next].cleanScan && !_pages.cleanable()) {
+    // Variants that cannot help are passed over, recorded unrecognised so that the outcomes stay
+    // in step with the variants.
+    const char *reason = nullptr;
+    while (_next < _limit && (reason = _skipReason(_plan.variants[_next])) != nullptr) {
       PassResult &result = _results[_next];
       result.skipped = true;
       result.outcome.name = _plan.variants[_next].name();
-      result.outcome.error = "skipped: the page has no grey levels";
+      result.outcome.error = reason;
       _done[_next++] = 1;
       _changed.notify_all();
     }

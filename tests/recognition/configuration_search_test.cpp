@@ -185,6 +185,28 @@ TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   expectAtomsAt(molecule, corners);
 }
 
+TEST_F(ConfigurationSearchTest, VariantsDoNotEnlargeLargePages) {
+  // 2100 x 2000 pixels: twice the size would be 16.8 million pixels, 1.5 times 9.45 million.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 2100, 2000, Vec2d(1000, 1000), 40, corners);
+  RecognitionVariant enlarged, plain, shrunk;
+  enlarged.config = plain.config = shrunk.config = 0;
+  enlarged.scale = 2.0;
+  shrunk.scale = 0.5;
+  ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 1.0; });
+  search.setVariants({plain, enlarged, shrunk});
+  search.setTimeBudget(60);
+  Molecule molecule;
+  ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+  ASSERT_EQ(search.outcomes().size(), 3u);
+  EXPECT_TRUE(search.outcomes()[0].recognised);
+  EXPECT_FALSE(search.outcomes()[1].recognised);
+  EXPECT_EQ(search.outcomes()[1].error, "skipped: the page is too large to enlarge");
+  EXPECT_TRUE(search.outcomes()[2].recognised);
+  expectAtomsAt(molecule, corners);
+}
+
 TEST(ConfigurationSearchConsensus, TheReadingMostPassesMadeWinsAmongTheBestScored) {
   struct Reading {
     double score;
