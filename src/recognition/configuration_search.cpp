@@ -66,6 +66,12 @@ RecognitionVariant cleaned(RecognitionVariant v) {
   return v;
 }
 
+// Specks of at most `pixels` pixels erased after binarisation.
+RecognitionVariant despeckled(RecognitionVariant v, int pixels) {
+  v.despeckle = pixels;
+  return v;
+}
+
 // The gaps the blur closed between letters and bonds cut open, found at the darker `seedLevel`.
 RecognitionVariant gapsCut(RecognitionVariant v, int seedLevel) {
   v.gapSeedLevel = seedLevel;
@@ -452,7 +458,7 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // - At higher levels the anti-aliased gaps close again: the passes that cut them open from the
   //   grey's darker core keep the strokes of anti-aliased letters whole where a lower level
   //   breaks them. On pages of two levels they are plain passes.
-  // - Blurring (configuration 4) pays only on scans.
+  // - Blurring (configuration 4) pays only on scans, and so does erasing specks (the last).
   // - Blurred grey scans with salt-and-pepper specks are cleaned and sharpened near the end,
   //   enlarged (their letters are small) and carved at the lower level of configuration 3, which
   //   keeps the gaps the blur leaves, and the gaps still closed are cut open from a darker level.
@@ -460,7 +466,6 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
                                           gapsCut(carved(variant(0, 2.0)), 80),
-                                          gapsCut(withLevel(0, 180, 2.0), 80),
                                           carved(withLevel(0, 120, 3.0)),
                                           gapsCut(carved(variant(3, 1.5)), 110),
                                           variant(3, 0.5),
@@ -472,7 +477,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           carved(cleaned(variant(3, 1.5))),
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
                                           gapsCut(variant(3, 3.0), 110),
-                                          gapsCut(carved(variant(0, 3.0)), 80)};
+                                          gapsCut(carved(variant(0, 3.0)), 80),
+                                          despeckled(carved(variant(3, 2.0)), 5)};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
