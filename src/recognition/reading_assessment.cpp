@@ -11,8 +11,8 @@ namespace {
 // The confidence is a logistic curve over log(1 + score), fitted (`bench/calibration --fit`) to
 // whether the best readings of the 707 public drawings were exactly right: 93 % of those that
 // score 0 are, and hardly any that score above 3.
-constexpr double kConfidenceIntercept = 2.6351;
-constexpr double kConfidenceSlope = -4.0590;
+constexpr double kConfidenceIntercept = 2.5964;
+constexpr double kConfidenceSlope = -3.5156;
 
 }  // namespace
 
