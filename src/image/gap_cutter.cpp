@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "image/ink_moments.h"
+
 namespace varlo {
 
 namespace {
@@ -31,7 +33,7 @@ constexpr double kMinLetterSpread = 0.1;
 // A component of the seed level: its box and the moments of its ink.
 struct Seed {
   int left, top, right, bottom;
-  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  InkMoments ink;
 
   int width() const { return right - left + 1; }
   int height() const { return bottom - top + 1; }
@@ -42,21 +44,11 @@ struct Seed {
     right = std::max(right, x);
     top = std::min(top, y);
     bottom = std::max(bottom, y);
-    n++;
-    sx += x;
-    sy += y;
-    sxx += static_cast<double>(x) * x;
-    syy += static_cast<double>(y) * y;
-    sxy += static_cast<double>(x) * y;
+    ink.add(x, y);
   }
 
   // The standard deviation of the ink across its main axis.
-  double spread() const {
-    const double vx = sxx / n - (sx / n) * (sx / n), vy = syy / n - (sy / n) * (sy / n);
-    const double c = sxy / n - (sx / n) * (sy / n);
-    const double minor = 0.5 * (vx + vy) - std::sqrt(0.25 * (vx - vy) * (vx - vy) + c * c);
-    return std::sqrt(std::max(0.0, minor));
-  }
+  double spread() const { return ink.spreadAcross(); }
 };
 
 enum class Kind { kOther, kLetter, kLine };
@@ -92,7 +84,7 @@ void GapCutter::apply() {
     const int id = static_cast<int>(seeds.size());
     const int x0 = static_cast<int>(start % static_cast<size_t>(w));
     const int y0 = static_cast<int>(start / static_cast<size_t>(w));
-    Seed seed{x0, y0, x0, y0};
+    Seed seed{x0, y0, x0, y0, InkMoments()};
     label[start] = id;
     stack.assign(1, start);
     while (!stack.empty()) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/ink_moments.h"
 #include "segmentation/separator.h"
 
 namespace varlo {
@@ -166,41 +167,20 @@ class RunMeter {
   std::vector<Offset> _steps;
 };
 
-// The second moments of the ink of `s` about its centroid.
-struct Moments {
-  double vx = 0, vy = 0, cxy = 0;
-  int ink = 0;
-};
-
-Moments momentsOf(const Segment &s) {
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  Moments m;
+InkMoments momentsOf(const Segment &s) {
+  InkMoments m;
   for (int y = 0; y < s.getHeight(); y++)
     for (int x = 0; x < s.getWidth(); x++)
-      if (s[x + y * s.getWidth()] == kInk) {
-        m.ink++;
-        sx += x;
-        sy += y;
-        sxx += static_cast<double>(x) * x;
-        syy += static_cast<double>(y) * y;
-        sxy += static_cast<double>(x) * y;
-      }
-  if (m.ink == 0) return m;
-  const double n = m.ink;
-  m.vx = sxx / n - (sx / n) * (sx / n);
-  m.vy = syy / n - (sy / n) * (sy / n);
-  m.cxy = sxy / n - (sx / n) * (sy / n);
+      if (s[x + y * s.getWidth()] == kInk) m.add(x, y);
   return m;
 }
 
 // True when the ink of `s` lies in a narrow band along one direction: the spread across its main
 // axis is below a share of the capital height (a letter of strokes in two directions spreads
 // far wider).
-bool isStroke(const Moments &m, int capHeight) {
-  if (m.ink < 2) return true;
-  const double minor =
-      0.5 * (m.vx + m.vy) - std::sqrt(0.25 * (m.vx - m.vy) * (m.vx - m.vy) + m.cxy * m.cxy);
-  return std::sqrt(std::max(0.0, minor)) < kMaxStrokeSpread * capHeight;
+bool isStroke(const InkMoments &m, int capHeight) {
+  if (m.count() < 2) return true;
+  return m.spreadAcross() < kMaxStrokeSpread * capHeight;
 }
 
 // True when nearly all the ink of `s` lies on straight runs of most of a letter's height along
@@ -208,9 +188,9 @@ bool isStroke(const Moments &m, int capHeight) {
 // two directions at least (the stems of an H with a stub on its bar hold about four fifths);
 // shorter runs would find the thin strokes of what is left of a letter (the stem and diagonal of
 // an N) in a direction between them.
-bool isLineBundle(const Segment &s, const Moments &m, int capHeight) {
-  if (m.ink == 0) return false;
-  double axis = 0.5 * std::atan2(2 * m.cxy, m.vx - m.vy);
+bool isLineBundle(const Segment &s, const InkMoments &m, int capHeight) {
+  if (m.count() == 0) return false;
+  double axis = m.axis();
   if (axis < 0) axis += kPi;
   const int k = static_cast<int>(std::lround(axis * kDirections / kPi)) % kDirections;
   const RunMeter meter(s, std::max(3, static_cast<int>(std::lround(kBundleRunFactor * capHeight))));
@@ -220,7 +200,7 @@ bool isLineBundle(const Segment &s, const Moments &m, int capHeight) {
       if (meter.ink(x, y) && (meter.runs(x, y, k) || meter.runs(x, y, (k + 1) % kDirections) ||
                               meter.runs(x, y, (k + kDirections - 1) % kDirections)))
         along++;
-  return along >= kMaxBundleShare * m.ink;
+  return along >= kMaxBundleShare * m.count();
 }
 
 // The part of a blob too large for a letter that holds the letter: a bond shorter than the line
@@ -397,7 +377,7 @@ int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHei
       letter->crop();
       // A short bond or the stub of a wedge between two labels is one straight stroke; the
       // letters of atom labels never are, nor the two lines of a short double bond.
-      const Moments moments = momentsOf(*letter);
+      const InkMoments moments = momentsOf(*letter);
       if (isStroke(moments, capHeight) || isLineBundle(*letter, moments, capHeight)) continue;
       for (int y = b.top; y <= b.bottom; y++)
         for (int x = b.left; x <= b.right; x++) (*g)[x + y * w] = kPaper;
