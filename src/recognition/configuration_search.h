@@ -53,11 +53,13 @@ struct VariantOutcome {
   std::uint64_t key = 0;
 };
 
-// Runs the pipeline over an ordered list of variants and keeps the most plausible reading. It
-// stops as soon as a reading scores at most the goal, or that many passes later
+// Runs the pipeline over an ordered list of variants and keeps the most plausible reading, or,
+// when none scores at most the goal, the one most passes agree on among the best-scored
+// (consensus). It stops as soon as a reading scores at most the goal, or that many passes later
 // (setConfirmationPasses), so a clean drawing costs a pass or two, and it starts no variant that
-// would end after the time budget (the first pass always runs). The session's settings
-// afterwards are those the winning variant ran with.
+// would end after the time budget (the first pass always runs), nor one that cannot help the page
+// (a variant for grey pages on a page of two levels, one enlarging a large page). The session's
+// settings afterwards are those the winning variant ran with.
 //
 // With several threads the first variant still runs alone (it reads most clean drawings); if it
 // does not end the search, the others run at once, each thread with a session of its own, and
