@@ -148,8 +148,8 @@ VARLO_API void varloFreeMolBuffer(char *buffer);
  * enough, the reading that most ways agree on among those scoring nearly as well as the best
  * wins over one fewer ways made. It starts no further pass that would end after the time
  * budget (varloSetTimeBudget; the first pass always runs), nor one that cannot help the page (a
- * way for grey scans on a page of two levels, an enlargement past 8 million pixels). Returns 0 only when no way
- * recognised anything, with the last one's failure as the error. Afterwards the session's
+ * way for grey scans on a page of two levels, an enlargement past 8 million pixels). Returns 0
+ * only when no way recognised anything, with the last one's failure as the error. Afterwards the session's
  * settings are those the winning reading ran with, and the log names every way tried, its
  * score and the winner. */
 VARLO_API int varloRecognizeBest(void);

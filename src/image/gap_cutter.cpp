@@ -115,8 +115,7 @@ void GapCutter::apply() {
     return;
   }
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-  const int size =
-      static_cast<int>(std::lround(kLetterSizeFactor * heights[heights.size() / 2]));
+  const int size = static_cast<int>(std::lround(kLetterSizeFactor * heights[heights.size() / 2]));
   _letterSize = size;
 
   std::vector<Kind> kinds(seeds.size(), Kind::kOther);

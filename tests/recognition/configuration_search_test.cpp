@@ -225,8 +225,14 @@ TEST(ConfigurationSearchConsensus, TheReadingMostPassesMadeWinsAmongTheBestScore
       {"as many passes made the winner's reading", {{1.0, 7}, {1.2, 9}, {1.1, 7}, {1.3, 9}}, 0, 0},
       {"a reading made once stays with the winner", {{1.0, 7}, {1.1, 9}, {1.2, 5}}, 0, 0},
       {"unrecognised passes do not vote", {{1.0, 7}, {1.1, 0}, {1.2, 0}}, 0, 0},
-      {"equal groups: the better-scored one", {{2.0, 7}, {2.1, 5}, {2.2, 9}, {2.3, 9}, {2.1, 5}}, 0, 1},
-      {"equal groups and scores: the earlier one", {{2.0, 7}, {2.2, 9}, {2.2, 5}, {2.2, 9}, {2.2, 5}}, 0, 1},
+      {"equal groups: the better-scored one",
+       {{2.0, 7}, {2.1, 5}, {2.2, 9}, {2.3, 9}, {2.1, 5}},
+       0,
+       1},
+      {"equal groups and scores: the earlier one",
+       {{2.0, 7}, {2.2, 9}, {2.2, 5}, {2.2, 9}, {2.2, 5}},
+       0,
+       1},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);

@@ -21,8 +21,8 @@ Atom atom(char first, char second = 0, int count = 0, int charge = 0) {
 
 // What may change from one reading of a drawing to another.
 struct Shape {
-  bool reversed = false;           // atoms made, and plain bonds drawn, in the other order
-  double shift = 0;                // where on the page
+  bool reversed = false;  // atoms made, and plain bonds drawn, in the other order
+  double shift = 0;       // where on the page
   std::vector<Atom> hydroxyl = {atom('O'), atom('H')};
   BondType carbonyl = DOUBLE;
   bool wedgeFromCentre = true;
@@ -38,8 +38,8 @@ std::uint64_t keyOf(const Shape &shape) {
                                  Vec2d(70, 10)};
   for (int k = 0; k < 5; k++) {
     const int i = shape.reversed ? 4 - k : k;
-    v[static_cast<size_t>(i)] =
-        m.addVertex(Vec2d(at[static_cast<size_t>(i)].x + shape.shift, at[static_cast<size_t>(i)].y));
+    v[static_cast<size_t>(i)] = m.addVertex(
+        Vec2d(at[static_cast<size_t>(i)].x + shape.shift, at[static_cast<size_t>(i)].y));
   }
   auto bond = [&](int a, int b, BondType type) {
     if (shape.reversed && type != SINGLE_UP && type != SINGLE_DOWN) std::swap(a, b);
@@ -84,9 +84,15 @@ TEST(ReadingKey, ReadingsThatDifferGetOtherKeys) {
     std::function<void(Shape &)> change;
   };
   const std::vector<Case> cases = {
-      {"a label", [](Shape &s) { s.hydroxyl = {atom('S'), atom('H')}; }},
+      {"a label",
+       [](Shape &s) {
+         s.hydroxyl = {atom('S'), atom('H')};
+       }},
       {"a two-letter label", [](Shape &s) { s.hydroxyl = {atom('C', 'l')}; }},
-      {"a count", [](Shape &s) { s.hydroxyl = {atom('O'), atom('C', 0, 1), atom('H', 0, 3)}; }},
+      {"a count",
+       [](Shape &s) {
+         s.hydroxyl = {atom('O'), atom('C', 0, 1), atom('H', 0, 3)};
+       }},
       {"a charge", [](Shape &s) { s.nitrogenCharge = 1; }},
       {"a bond order", [](Shape &s) { s.carbonyl = SINGLE; }},
       {"a wedge turned", [](Shape &s) { s.wedgeFromCentre = false; }},
