@@ -458,7 +458,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // - At higher levels the anti-aliased gaps close again: the passes that cut them open from the
   //   grey's darker core keep the strokes of anti-aliased letters whole where a lower level
   //   breaks them. On pages of two levels they are plain passes.
-  // - Blurring (configuration 4) pays only on scans, and so does erasing specks (the last).
+  // - Blurring (configuration 4) pays only on scans, and so do erasing specks and blurring at
+  //   twice the size, carved (near the end).
   // - Blurred grey scans with salt-and-pepper specks are cleaned and sharpened near the end,
   //   enlarged (their letters are small) and carved at the lower level of configuration 3, which
   //   keeps the gaps the blur leaves, and the gaps still closed are cut open from a darker level.
@@ -478,7 +479,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
                                           gapsCut(variant(3, 3.0), 110),
                                           gapsCut(carved(variant(0, 3.0)), 80),
-                                          despeckled(carved(variant(3, 2.0)), 5)};
+                                          despeckled(carved(variant(3, 2.0)), 5),
+                                          carved(variant(4, 2.0)),
+                                          gapsCut(carved(variant(0, 2.5)), 80)};
   // The letter classifier reads the labels of every variant, the session's own too: on the
   // public drawings it reads more of them right than the descriptors, in clean drawings and
   // scans alike, and variants reading with the descriptors added no exact reading to it.
