@@ -17,6 +17,7 @@
 #include "io/output.h"
 #include "molecule/group_dictionary.h"
 #include "molecule/molecule.h"
+#include "support/label_atom.h"
 #include "support/python_script.h"
 #include "support/session_fixture.h"
 #include "support/temp_path.h"
@@ -53,15 +54,7 @@ std::string expectedText(const std::string &ctab) {
   return std::string("\n") + kMaskedStamp + "\n\n  0  0  0  0  0  0  0  0  0  0  0 V3000\n" + ctab;
 }
 
-Atom atom(char first, char second = 0, int charge = 0, int isotope = 0, int count = 0) {
-  Atom a;
-  a.labelFirst = first;
-  a.labelSecond = second;
-  a.charge = charge;
-  a.isotope = isotope;
-  a.count = count;
-  return a;
-}
+using test::atom;
 
 // Adds a one-line label with these atoms at `vertex`.
 void putLabel(Molecule &m, const Skeleton::Vertex &vertex, Rectangle rect,

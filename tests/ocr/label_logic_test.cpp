@@ -14,6 +14,7 @@
 #include "segmentation/scoped_segments.h"
 #include "support/art_image.h"
 #include "support/glyph_sheet.h"
+#include "support/label_atom.h"
 #include "support/session_fixture.h"
 #include "support/temp_path.h"
 #include "varlo_c.h"
@@ -51,15 +52,7 @@ std::string describe(const std::vector<Atom> &atoms) {
   return text;
 }
 
-Atom atom(char first, char second = 0, int charge = 0, int isotope = 0, int count = 0) {
-  Atom a;
-  a.labelFirst = first;
-  a.labelSecond = second;
-  a.charge = charge;
-  a.isotope = isotope;
-  a.count = count;
-  return a;
-}
+using test::atom;
 
 // Lays out labels from a small notation, one line at a time: a glyph of the sheet stands on the
 // base line; "^x" is a small glyph x raised as a superscript, "_x" one lowered as a subscript;

@@ -6,18 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/label_atom.h"
+
 using namespace varlo;
 
 namespace {
 
-Atom atom(char first, char second = 0, int count = 0, int charge = 0) {
-  Atom a;
-  a.labelFirst = first;
-  a.labelSecond = second;
-  a.count = count;
-  a.charge = charge;
-  return a;
-}
+using test::atom;
 
 // What may change from one reading of a drawing to another.
 struct Shape {
@@ -58,7 +53,7 @@ std::uint64_t keyOf(const Shape &shape) {
     m.getLabels().back().satom.atoms = atoms;
     m.getMappedLabels()[v[static_cast<size_t>(i)]] = &m.getLabels().back();
   };
-  label(0, {atom('N', 0, 0, shape.nitrogenCharge)});
+  label(0, {atom('N', 0, shape.nitrogenCharge)});
   label(2, {atom('O')});
   label(3, shape.hydroxyl);
   return readingKey(m);
@@ -91,7 +86,7 @@ TEST(ReadingKey, ReadingsThatDifferGetOtherKeys) {
       {"a two-letter label", [](Shape &s) { s.hydroxyl = {atom('C', 'l')}; }},
       {"a count",
        [](Shape &s) {
-         s.hydroxyl = {atom('O'), atom('C', 0, 1), atom('H', 0, 3)};
+         s.hydroxyl = {atom('O'), atom('C', 0, 0, 0, 1), atom('H', 0, 0, 0, 3)};
        }},
       {"a charge", [](Shape &s) { s.nitrogenCharge = 1; }},
       {"a bond order", [](Shape &s) { s.carbonyl = SINGLE; }},
