@@ -23,6 +23,7 @@
 #include "ocr/label_logic.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
+#include "ocr/touching_signs.h"
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
@@ -120,7 +121,8 @@ void ChemicalStructureRecognizer::_processFilter() {
     convolver.apply();
   }
   const int level = settings[keys::kBinarizationLvl].intValue;
-  const int seedLevel = settings.has(keys::kGapSeedLevel) ? settings[keys::kGapSeedLevel].intValue : 0;
+  const int seedLevel =
+      settings.has(keys::kGapSeedLevel) ? settings[keys::kGapSeedLevel].intValue : 0;
   if (seedLevel > 0 && level >= 0) {
     GapCutter cutter(_img, std::min(level, 255), seedLevel);
     cutter.apply();
@@ -311,6 +313,10 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   }
   log.print(true, "Label recognizing");
   molecule.mapLabels();
+  if (labelRepairs()) {
+    const int signs = TouchingSigns::read(run.working, molecule);
+    if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
+  }
 }
 
 // Ring circles leave the graphics layer before the bond graph is traced from it.
