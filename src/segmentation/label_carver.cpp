@@ -17,6 +17,10 @@ namespace {
 // Straight runs at least this many capital heights long are line work: the diagonal of an N is
 // about 1.1 of its height, a bond twice the height or more.
 constexpr double kLineRunFactor = 1.3;
+// Strokes at least this share of the capital height wide (a blurred scan's) make runs that long
+// through bends: the bond into the corner of an N and its stem. Through such strokes a line's
+// run is longer by one stroke width.
+constexpr double kThickStroke = 0.15;
 // Directions over half a turn in which runs are measured.
 constexpr int kDirections = 24;
 // A run may drift sideways by this many pixels plus a share of its length (a direction between
@@ -247,10 +251,29 @@ Box inkiestWindow(const Box &blob, const std::vector<unsigned char> &kind, int w
   return window;
 }
 
+// The mean width of the segment's strokes: twice its ink over its edge pixels, both sides of a
+// stroke being edge.
+double strokeWidth(const Segment &s) {
+  const int w = s.getWidth(), h = s.getHeight();
+  auto ink = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h && s[x + y * w] == kInk;
+  };
+  long long area = 0, edge = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      if (!ink(x, y)) continue;
+      area++;
+      if (!ink(x - 1, y) || !ink(x + 1, y) || !ink(x, y - 1) || !ink(x, y + 1)) edge++;
+    }
+  return edge > 0 ? 2.0 * static_cast<double>(area) / static_cast<double>(edge) : 1.0;
+}
+
 // The boxes of the blobs of ink off the lines, fragments of one letter joined.
 std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
   const int w = s.getWidth(), h = s.getHeight();
-  const int length = std::max(3, static_cast<int>(std::lround(kLineRunFactor * capHeight)));
+  const double stroke = strokeWidth(s);
+  const double run = kLineRunFactor * capHeight + (stroke >= kThickStroke * capHeight ? stroke : 0);
+  const int length = std::max(3, static_cast<int>(std::lround(run)));
   RunMeter meter(s, length);
   // 0 paper, 1 line work, 2 off the lines, 3 off the lines and visited
   std::vector<unsigned char> kind(static_cast<size_t>(w) * h, 0);

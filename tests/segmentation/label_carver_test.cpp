@@ -161,6 +161,27 @@ TEST(LabelCarverTest, ThickLetterCutIntoSmallPiecesIsCutOutWhole) {
   EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
 }
 
+// A blurred scan's strokes a fifth of the capital height wide: the bond into the N's top-left
+// corner runs on along its diagonal, and bends there into the left stem. Through strokes that
+// thick a straight run passes the bend as far as a line's, which took the stem for line work too.
+TEST(LabelCarverTest, ThickStemBendingIntoABondStaysPartOfTheLetter) {
+  const double stroke = kCap / 5.0;
+  const int w = kCap * 7 / 10;
+  Image page = blankPage();
+  const double x = 150, y = 80, dx = w - 3, dy = kCap - 1;
+  line(page, x + 1, y, x + 1, y + kCap - 1, stroke);
+  line(page, x + w - 2, y, x + w - 2, y + kCap - 1, stroke);
+  line(page, x + 1 - 1.5 * dx, y - 1.5 * dy, x + w - 2, y + kCap - 1, stroke);
+  Carving c;
+  carvePage(page, c);
+  ASSERT_EQ(c.carved, 1);
+  const Segment *letter = c.symbols.list().front();
+  EXPECT_NEAR(letter->getX(), x - stroke / 2, 4);
+  EXPECT_GE(letter->getHeight(), kCap * 8 / 10);
+  EXPECT_LE(letter->getWidth(), kCap * 11 / 10);
+  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+}
+
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
   struct Case {
     const char *name;
