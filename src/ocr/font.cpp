@@ -23,6 +23,8 @@ namespace {
 constexpr double kNoMatch = std::numeric_limits<double>::max();
 // Starting best distance of the candidate search and of the capital-height search.
 constexpr double kSearchStart = 1e10;
+// With flat capitals only, segments from this share of the mean height on are considered.
+constexpr double kFlatMeanShare = 0.8;
 constexpr double kTermWeightA = 1.5;
 constexpr double kTermWeightB = 0.5;
 
@@ -298,7 +300,8 @@ char Font::findBest(const Segment *segment, const std::string &candidates, doubl
   return answer;
 }
 
-int Font::findCapitalHeight(const SegmentDeque &segments) const {
+int Font::findCapitalHeight(const SegmentDeque &segments, bool flatOnly) const {
+  static const std::string kRound = "CGJOQSU";
   if (segments.empty()) return 0;
   long long total = 0;
   for (const Segment *s : segments) total += s->getHeight();
@@ -312,15 +315,23 @@ int Font::findCapitalHeight(const SegmentDeque &segments) const {
     } catch (const NoContourException &) {
       continue;
     }
-    if (s->getHeight() < mean) continue;
+    // Round letters raise the mean, so flat capitals a little below it still count.
+    if (s->getHeight() < (flatOnly ? kFlatMeanShare * static_cast<double>(mean) : mean)) continue;
+    double nearest = kSearchStart;
+    char read = 0;
     for (int i = 0; i < static_cast<int>(_items.size()); i++) {
       const char symbol = _items[i].symbol;
       if (symbol < 'A' || symbol > 'Z') continue;
-      double d = _compare(i, s->getFeatures());
-      if (d < best) {
-        best = d;
-        height = s->getHeight();
+      const double d = _compare(i, s->getFeatures());
+      if (d < nearest) {
+        nearest = d;
+        read = symbol;
       }
+    }
+    if (flatOnly && kRound.find(read) != std::string::npos) continue;
+    if (nearest < best) {
+      best = nearest;
+      height = s->getHeight();
     }
   }
   return height;

@@ -48,7 +48,10 @@ class Font {
 
   // The height of the segment that looks most like a capital letter among those at least as
   // tall as the mean height; 0 when none qualifies. Segments without an outline are passed over.
-  int findCapitalHeight(const SegmentDeque &segments) const;
+  // With `flatOnly`, segments that look most like a capital with a round top or foot (C, G, J,
+  // O, Q, S, U) are passed over: round letters overshoot the line, and one O read best would
+  // make the capital height that much taller than an H beside it.
+  int findCapitalHeight(const SegmentDeque &segments, bool flatOnly = false) const;
 
   const std::vector<FontItem> &getItems() const { return _items; }
   int getDescriptorsCount() const { return _descriptorsCount; }

@@ -120,7 +120,8 @@ LabelCombiner::LabelCombiner(SegmentDeque &symbols, SegmentDeque &graphics, int 
 
   // With no capital-like symbol the font answers 0, under which every character would count as
   // capital height and stand alone; the separation's estimate is the better guess then.
-  const int measured = _font.findCapitalHeight(_symbols);
+  int measured = _signsByShape ? _font.findCapitalHeight(_symbols, true) : 0;
+  if (measured == 0) measured = _font.findCapitalHeight(_symbols);
   if (measured != 0) _capHeight = measured;
   _halfCapHeight = _capHeight / 2;
   settings.set<int>(keys::kCapitalHeight, _capHeight);

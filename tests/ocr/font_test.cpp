@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "image/binarizer.h"
+#include "image/image_utils.h"
 #include "image/png_loader.h"
 #include "image/png_saver.h"
 #include "io/output.h"
@@ -319,4 +321,23 @@ TEST(Font, CapitalHeightIsTheHeightOfTheMostCapitalLikeTallSegment) {
       if (x != 1 || y == 0 || y == 7) ring.getByte(x, y) = 0;
   EXPECT_EQ(file.findCapitalHeight(SegmentDeque{&bar, &ring}), 0);
   EXPECT_EQ(file.findCapitalHeight(SegmentDeque{&bar}), 2);
+}
+
+// Blurred scans and some faces set the O well over the H's height. Three tall O's lift the mean
+// above the H, so the plain rule takes the O's height; counting flat capitals only, the H's.
+TEST(Font, FlatCapitalsGiveTheCapitalHeightBesideTallRoundLetters) {
+  Font font(0);
+  GlyphSheet sheet(glyphSheetPath(0));
+  Segment *h = sheet.glyph('H');
+  Segment round[3];
+  for (Segment &o : round) {
+    ImageUtils::resample(*sheet.glyph('O'), 1.25, o);
+    Binarizer(o, 128).apply();
+  }
+  SegmentDeque list = {&round[0], &round[1], &round[2], h};
+  ASSERT_GT(round[0].getHeight(), h->getHeight() * 6 / 5);
+  EXPECT_EQ(font.findCapitalHeight(list), round[0].getHeight());
+  EXPECT_EQ(font.findCapitalHeight(list, true), h->getHeight());
+  // Round letters alone give no flat capital.
+  EXPECT_EQ(font.findCapitalHeight(SegmentDeque{&round[0]}, true), 0);
 }
