@@ -20,11 +20,14 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "image/binarizer.h"
 #include "image/image_utils.h"
 #include "image/scan_cleaner.h"
 #include "molecule/molecule.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/reading_key.h"
+#include "segmentation/scoped_segments.h"
+#include "segmentation/segmentator.h"
 
 namespace varlo {
 
@@ -55,6 +58,13 @@ constexpr double kMaxEnlargedPixels = 8e6;
 
 // Readings scoring at most this much above the best one take part in the vote.
 constexpr double kConsensusMargin = 0.5;
+// A plausible reading whose drawing holds less than this share of the page's ink read only part
+// of the page (a pass whose level lost the thin lines, its largest piece left a bond and a
+// label) and is penalised as implausible. Captions and scan specks hold far less of the ink.
+constexpr double kMinDrawingShare = 0.3;
+constexpr double kPartPenalty = 10;
+// The level the page's ink is counted at.
+constexpr int kDrawingLevel = 128;
 
 RecognitionVariant carved(RecognitionVariant v) {
   v.carveLabels = true;
@@ -137,6 +147,27 @@ class ScaledPages {
     return _pages.emplace(key, std::move(resampled)).first->second;
   }
 
+  // The share of the page's ink at kDrawingLevel that lies in the box from (left, top) to
+  // (right, bottom), in page pixels; 1 for a page without ink.
+  double inkShare(double left, double top, double right, double bottom) {
+    std::lock_guard<std::mutex> guard(_lock);
+    if (!_binary.isInit()) {
+      _binary.copy(_page);
+      Binarizer(_binary, kDrawingLevel).apply();
+      for (int i = 0; i < _binary.getWidth() * _binary.getHeight(); i++)
+        _ink += _binary[i] == kInk ? 1 : 0;
+    }
+    if (_ink == 0) return 1;
+    const int x0 = std::max(0, static_cast<int>(std::floor(left)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(top)));
+    const int x1 = std::min(_binary.getWidth(), static_cast<int>(std::ceil(right)));
+    const int y1 = std::min(_binary.getHeight(), static_cast<int>(std::ceil(bottom)));
+    long long inside = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) inside += _binary.getByte(x, y) == kInk ? 1 : 0;
+    return static_cast<double>(inside) / static_cast<double>(_ink);
+  }
+
  private:
   // With the lock held. Cleaning comes before any resampling, which would smear a one-pixel
   // speck into a blob the median no longer takes out.
@@ -155,11 +186,26 @@ class ScaledPages {
 
   const Image &_page;
   std::mutex _lock;
+  // The page binarised at kDrawingLevel once a reading's share of its ink is asked for.
+  Image _binary;
+  long long _ink = 0;
   // -1 until a variant asks, then whether the page has grey levels.
   int _cleanState = -1;
   Image _cleaned;
   std::map<std::pair<bool, double>, Image> _pages;
 };
+
+// The share of the page's ink that the reading's drawing holds.
+double drawingShare(const Molecule &molecule, RecognitionSettings &settings, ScaledPages &pages) {
+  const PagePlacement &placement = molecule.getPlacement();
+  const double left = placement.offset.x * placement.factorX;
+  const double top = placement.offset.y * placement.factorY;
+  const double right =
+      (placement.offset.x + settings[keys::kImgWidth].intValue) * placement.factorX;
+  const double bottom =
+      (placement.offset.y + settings[keys::kImgHeight].intValue) * placement.factorY;
+  return pages.inkShare(left, top, right, bottom);
+}
 
 // One pass of variant `v` with the calling thread's session, whose recognizer and settings are
 // given. The pass ends early, unrecognised, once `abandon` is set.
@@ -203,6 +249,8 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     }
     outcome.recognised = true;
     outcome.score = plan.scorer(result.molecule);
+    if (drawingShare(result.molecule, settings, pages) < kMinDrawingShare)
+      outcome.score += kPartPenalty;
     outcome.key = readingKey(result.molecule);
   } catch (const Exception &e) {
     outcome.error = e.what();

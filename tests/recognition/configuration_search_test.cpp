@@ -207,6 +207,33 @@ TEST_F(ConfigurationSearchTest, VariantsDoNotEnlargeLargePages) {
   expectAtomsAt(molecule, corners);
 }
 
+TEST_F(ConfigurationSearchTest, ReadingOfAPartOfThePageInkIsNotPlausible) {
+  // A hexagon drawn in grey 125 and a short black bond apart from it: at level 120 only the bond
+  // is ink, and its one-bond reading, plausible by the scorer, holds a fifth of the page's ink.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(190, 120), 40, corners);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 125;
+  test::inkLine(page, Vec2d(20, 200), Vec2d(80, 200), 1.5);
+  RecognitionVariant dark, light;
+  dark.config = light.config = 0;
+  dark.overrideLevel = light.overrideLevel = true;
+  dark.level = 120;
+  light.level = 200;
+  ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+  search.setVariants({dark, light});
+  search.setGoal(0);
+  search.setConfirmationPasses(1);
+  search.setTimeBudget(60);
+  Molecule molecule;
+  ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+  ASSERT_EQ(search.outcomes().size(), 2u);
+  EXPECT_GT(search.outcomes()[0].score, 1);
+  EXPECT_EQ(search.outcomes()[1].score, 0);
+  EXPECT_EQ(search.winner(), 1);
+}
+
 TEST(ConfigurationSearchConsensus, TheReadingMostPassesMadeWinsAmongTheBestScored) {
   struct Reading {
     double score;
