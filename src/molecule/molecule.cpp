@@ -17,6 +17,10 @@ namespace {
 // A loose bond end belongs to a label when it lies closer than this share of the average bond
 // length to the label's box.
 constexpr double kLabelReachFactor = 0.33;
+// A label left without a vertex goes to a loose end at most this many bond lengths from it whose
+// bond, carried on, passes within kMaxAimAngle of the label's middle.
+constexpr double kDistantReachFactor = 0.6;
+constexpr double kMaxAimAngle = 25 * kPi / 180;
 // Stands for "not a loose end" in the distance comparison of the candidate search.
 constexpr double kNotLoose = 1e16;
 // Bonds meeting at a label within this angle of parallel are joined at their ends' midpoint:
@@ -150,6 +154,40 @@ void Molecule::mapLabels() {
     // A later label claiming the same vertex replaces the earlier one.
     _mappedLabels[target] = &label;
   }
+}
+
+int Molecule::mapDistantLabels() {
+  const double limit = kDistantReachFactor * getAvgBondLength();
+  std::vector<const Label *> mapped;
+  for (const auto &entry : _mappedLabels) mapped.push_back(entry.second);
+  std::vector<Vertex> loose;
+  for (const Vertex &v : getVertices())
+    if (getDegree(v) == 1 && _mappedLabels.count(v) == 0) loose.push_back(v);
+  int placed = 0;
+  for (Label &label : _labels) {
+    if (std::find(mapped.begin(), mapped.end(), &label) != mapped.end()) continue;
+    const Vec2d middle(label.rect.x + label.rect.width / 2.0,
+                       label.rect.y + label.rect.height / 2.0);
+    int best = -1;
+    double nearest = limit;
+    for (size_t i = 0; i < loose.size(); i++) {
+      const Vec2d end = getVertexPos(loose[i]);
+      const double distance = Algebra::distance2rect(end, label.rect);
+      if (distance > nearest) continue;
+      const Vertex other = getOtherEnd(getIncidentEdges(loose[i]).front(), loose[i]);
+      Vec2d along, aim;
+      along.diff(end, getVertexPos(other));
+      aim.diff(middle, end);
+      if (along.norm() <= 0 || aim.norm() <= 0 || Vec2d::angle(along, aim) > kMaxAimAngle) continue;
+      best = static_cast<int>(i);
+      nearest = distance;
+    }
+    if (best < 0) continue;
+    _mappedLabels[loose[static_cast<size_t>(best)]] = &label;
+    loose.erase(loose.begin() + best);
+    placed++;
+  }
+  return placed;
 }
 
 std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, double limit,

@@ -61,6 +61,10 @@ class Molecule : public Skeleton {
   // Attaches every label to the loose bond end nearest to it; a label that several loose ends
   // run into gets one new vertex where those bonds meet.
   void mapLabels();
+  // Gives each label that mapLabels left without a vertex to the loose end whose bond points at
+  // it from farther off, within kDistantReachFactor bond lengths: some programs leave a wide gap
+  // before the H at a wedge's broad end. Returns how many labels it placed.
+  int mapDistantLabels();
   // Marks as aromatic the bonds of the ring around each centre.
   void aromatize(const std::vector<Vec2d> &centers);
 

@@ -314,6 +314,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels();
   if (labelRepairs()) {
+    const int distant = molecule.mapDistantLabels();
+    if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
   }

@@ -68,6 +68,41 @@ TEST_F(MoleculeTest, LabelAttachesToNearestLooseEndWithinReach) {
   EXPECT_EQ(m.getEdgesCount(), 1);
 }
 
+TEST_F(MoleculeTest, LabelSetApartGoesToTheLooseEndWhoseBondPointsAtIt) {
+  // Reach 13.2 pixels, 24 for a label the bond points at.
+  struct Case {
+    const char *name;
+    int x, y;
+    bool placed;
+  };
+  const Case cases[] = {
+      {"along the bond, past the reach", 58, -5, true},
+      {"along the bond, too far", 70, -5, false},
+      {"beside the other end, past the reach", -5, 15, false},
+  };
+  for (const Case &c : cases) {
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    Skeleton::Edge bond = fresh.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+    fresh.getLabels().push_back(labelAt(c.x, c.y, 10, 10));
+    fresh.mapLabels();
+    ASSERT_TRUE(fresh.getMappedLabels().empty()) << c.name;
+    EXPECT_EQ(fresh.mapDistantLabels(), c.placed ? 1 : 0) << c.name;
+    if (c.placed) {
+      EXPECT_EQ(fresh.getMappedLabels().count(fresh.getBondEnd(bond)), 1u) << c.name;
+    }
+  }
+
+  // An end that holds a label takes no second one.
+  Skeleton::Edge bond = m.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  m.getLabels().push_back(labelAt(45, -5, 10, 10));
+  m.getLabels().push_back(labelAt(60, -5, 10, 10));
+  m.mapLabels();
+  EXPECT_EQ(m.mapDistantLabels(), 0);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  EXPECT_EQ(labelOf(m.getBondEnd(bond)), &m.getLabels()[0]);
+}
+
 TEST_F(MoleculeTest, OnlyLooseEndsAreCandidatesAndTiesGoToTheBegin) {
   // The middle vertex of a-b-c lies inside the first label but has two bonds.
   Skeleton::Vertex a = m.addVertex(Vec2d(0, 100)), b = m.addVertex(Vec2d(40, 100)),
