@@ -23,7 +23,7 @@
 #include "ocr/label_logic.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
-#include "ocr/touching_signs.h"
+#include "recognition/touching_signs.h"
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"

@@ -1,5 +1,5 @@
-#ifndef VARLO_OCR_TOUCHING_SIGNS_H
-#define VARLO_OCR_TOUCHING_SIGNS_H
+#ifndef VARLO_RECOGNITION_TOUCHING_SIGNS_H
+#define VARLO_RECOGNITION_TOUCHING_SIGNS_H
 
 #include "image/image.h"
 #include "molecule/molecule.h"

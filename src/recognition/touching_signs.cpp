@@ -1,4 +1,4 @@
-#include "ocr/touching_signs.h"
+#include "recognition/touching_signs.h"
 
 #include <algorithm>
 #include <cmath>
