@@ -24,6 +24,7 @@
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
 #include "recognition/touching_signs.h"
+#include "recognition/valence_charges.h"
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
@@ -318,6 +319,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
+    const int implied = ValenceCharges::infer(molecule);
+    if (implied > 0) log.print(false, "Set %d charges the bonds imply", implied);
   }
 }
 

@@ -1,0 +1,67 @@
+#include "recognition/valence_charges.h"
+
+#include <vector>
+
+namespace varlo {
+
+namespace {
+
+// The atom of a label that holds a bare element symbol (no hydrogens, mass or second letter), or
+// null.
+Atom *bareAtom(Molecule &molecule, const Skeleton::Vertex &vertex, char symbol) {
+  auto it = molecule.getMappedLabels().find(vertex);
+  if (it == molecule.getMappedLabels().end()) return nullptr;
+  std::vector<Atom> &atoms = it->second->satom.atoms;
+  if (atoms.size() != 1) return nullptr;
+  Atom &atom = atoms.front();
+  if (atom.labelFirst != symbol || atom.labelSecond != 0 || atom.count != 0 || atom.isotope != 0)
+    return nullptr;
+  return &atom;
+}
+
+// The sum of the orders of the vertex's bonds; -1 when one is aromatic.
+int orderSum(const Molecule &molecule, const Skeleton::Vertex &vertex) {
+  int sum = 0;
+  for (const Skeleton::Edge &bond : molecule.getIncidentEdges(vertex)) {
+    const BondType type = molecule.getBondType(bond);
+    if (type == AROMATIC) return -1;
+    sum += type == DOUBLE ? 2 : type == TRIPLE ? 3 : 1;
+  }
+  return sum;
+}
+
+}  // namespace
+
+int ValenceCharges::infer(Molecule &molecule) {
+  int set = 0, total = 0;
+  std::vector<Skeleton::Vertex> cations;
+  for (auto &mapped : molecule.getMappedLabels())
+    for (const Atom &atom : mapped.second->satom.atoms) total += atom.charge;
+  for (auto &mapped : molecule.getMappedLabels()) {
+    Atom *n = bareAtom(molecule, mapped.first, 'N');
+    if (n == nullptr) continue;
+    if (n->charge == 0 && orderSum(molecule, mapped.first) == 4) {
+      n->charge = 1;
+      total++;
+      set++;
+    }
+    if (n->charge == 1) cations.push_back(mapped.first);
+  }
+  for (const Skeleton::Vertex &cation : cations) {
+    if (total <= 0) break;
+    for (const Skeleton::Edge &bond : molecule.getIncidentEdges(cation)) {
+      const Skeleton::Vertex other = molecule.getOtherEnd(bond, cation);
+      Atom *o = bareAtom(molecule, other, 'O');
+      if (o == nullptr || o->charge != 0 || molecule.getDegree(other) != 1 ||
+          molecule.getBondType(bond) != SINGLE)
+        continue;
+      o->charge = -1;
+      total--;
+      set++;
+      break;
+    }
+  }
+  return set;
+}
+
+}  // namespace varlo

@@ -1,0 +1,81 @@
+#include "recognition/valence_charges.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/label_atom.h"
+#include "support/session_fixture.h"
+
+namespace varlo {
+namespace {
+
+// A nitrogen label bonded to a carbon and to two oxygen labels, the first by `first`, the second
+// by a plain bond, as drawing programs draw a nitro group; `nCharge` and `counterIon` give what
+// was read of its signs. Returns the charges of N, of the first O and of the second O.
+struct Reading {
+  int n, first, second;
+};
+
+Reading infer(BondType first, BondType carbon, int nCharge, bool counterIon, int oCount = 0) {
+  Molecule m;
+  m.setInitialAvgBondLength(40);
+  const Skeleton::Vertex n = m.addVertex(Vec2d(100, 100));
+  const Skeleton::Vertex c = m.addVertex(Vec2d(60, 100));
+  const Skeleton::Vertex o1 = m.addVertex(Vec2d(120, 65));
+  const Skeleton::Vertex o2 = m.addVertex(Vec2d(120, 135));
+  m.addBond(c, n, carbon);
+  m.addBond(n, o1, first);
+  m.addBond(n, o2, SINGLE);
+  auto label = [&m](const Skeleton::Vertex &v, const Atom &atom) {
+    m.getLabels().emplace_back();
+    m.getLabels().back().satom.atoms.push_back(atom);
+    m.getMappedLabels()[v] = &m.getLabels().back();
+  };
+  label(n, test::atom('N', 0, nCharge));
+  label(o1, test::atom('O'));
+  label(o2, test::atom('O', 0, 0, 0, oCount));
+  if (counterIon) {
+    const Skeleton::Vertex cl = m.addVertex(Vec2d(300, 300));
+    m.addBond(cl, m.addVertex(Vec2d(340, 300)), SINGLE);
+    label(cl, test::atom('C', 'l', -1));
+  }
+  ValenceCharges::infer(m);
+  auto charge = [&m](const Skeleton::Vertex &v) {
+    return m.getMappedLabels()[v]->satom.atoms.front().charge;
+  };
+  return {charge(n), charge(o1), charge(o2)};
+}
+
+class ValenceChargesTest : public SessionTest {};
+
+TEST_F(ValenceChargesTest, BondsOfANitroGroupImplyItsCharges) {
+  struct Case {
+    const char *name;
+    BondType first, carbon;
+    int nCharge;
+    bool counterIon;
+    int oCount;
+    Reading expected;
+  };
+  const Case cases[] = {
+      {"both signs lost", DOUBLE, SINGLE, 0, false, 0, {1, 0, -1}},
+      {"the minus lost", DOUBLE, SINGLE, 1, false, 0, {1, 0, -1}},
+      // Three bonds: a neutral nitrogen, whose single-bonded oxygens keep their hydrogens.
+      {"a hydroxylamine", SINGLE, SINGLE, 0, false, 0, {0, 0, 0}},
+      // The charges already balance: the oxygen is no anion.
+      {"a counter-ion", DOUBLE, SINGLE, 1, true, 0, {1, 0, 0}},
+      {"an OH", DOUBLE, SINGLE, 1, false, 1, {1, 0, 0}},
+      // An aromatic bond's order is not a whole number.
+      {"an aromatic bond", DOUBLE, AROMATIC, 0, false, 0, {0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    const Reading r = infer(c.first, c.carbon, c.nCharge, c.counterIon, c.oCount);
+    EXPECT_EQ(r.n, c.expected.n) << c.name;
+    EXPECT_EQ(r.first, c.expected.first) << c.name;
+    EXPECT_EQ(r.second, c.expected.second) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace varlo
