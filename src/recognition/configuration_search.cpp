@@ -163,8 +163,11 @@ class ScaledPages {
     const int x1 = std::min(_binary.getWidth(), static_cast<int>(std::ceil(right)));
     const int y1 = std::min(_binary.getHeight(), static_cast<int>(std::ceil(bottom)));
     long long inside = 0;
-    for (int y = y0; y < y1; y++)
-      for (int x = x0; x < x1; x++) inside += _binary.getByte(x, y) == kInk ? 1 : 0;
+    const unsigned char *pixels = _binary.pixels();
+    for (int y = y0; y < y1; y++) {
+      const unsigned char *row = pixels + static_cast<size_t>(y) * _binary.getWidth();
+      for (int x = x0; x < x1; x++) inside += row[x] == kInk ? 1 : 0;
+    }
     return static_cast<double>(inside) / static_cast<double>(_ink);
   }
 
