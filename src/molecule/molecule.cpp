@@ -137,11 +137,12 @@ Vec2d Molecule::getAtomPosition(const Vertex &vertex) const {
   return getVertexPos(vertex);
 }
 
-void Molecule::mapLabels() {
+void Molecule::mapLabels(bool nearestOnly) {
   double limit = kLabelReachFactor * getAvgBondLength();
   LooseEndIndex index(*this, limit);
   for (Label &label : _labels) {
-    std::vector<Vertex> candidates = _findCandidates(label, limit, index.near(label.rect));
+    std::vector<Vertex> candidates =
+        _findCandidates(label, limit, nearestOnly, index.near(label.rect));
     if (candidates.empty()) continue;
     Vertex target = candidates.size() == 1 ? candidates.front() : _joinCandidates(candidates);
     if (candidates.size() > 1) {
@@ -191,12 +192,17 @@ int Molecule::mapDistantLabels() {
 }
 
 std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, double limit,
+                                                        bool nearestOnly,
                                                         const std::vector<Edge> &edges) const {
   std::vector<Vertex> candidates;
   for (const Edge &edge : edges) {
     Vertex b = getBondBegin(edge), e = getBondEnd(edge);
     double db = getDegree(b) == 1 ? Algebra::distance2rect(getVertexPos(b), label.rect) : kNotLoose;
     double de = getDegree(e) == 1 ? Algebra::distance2rect(getVertexPos(e), label.rect) : kNotLoose;
+    if (nearestOnly) {
+      if (db < limit && _nearerLabel(b, e, db, label)) db = kNotLoose;
+      if (de < limit && _nearerLabel(e, b, de, label)) de = kNotLoose;
+    }
     // One end per bond at most, the nearer; a tie goes to the begin.
     if (!(de < db) && db < limit)
       candidates.push_back(b);
@@ -204,6 +210,25 @@ std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, doub
       candidates.push_back(e);
   }
   return candidates;
+}
+
+bool Molecule::_nearerLabel(const Vertex &end, const Vertex &from, double distance,
+                            const Label &label) const {
+  const Vec2d p = getVertexPos(end);
+  Vec2d along;
+  along.diff(p, getVertexPos(from));
+  // How far off the bond's line, carried on, a label's middle lies.
+  auto aim = [&](const Label &l) {
+    const Vec2d middle(l.rect.x + l.rect.width / 2.0, l.rect.y + l.rect.height / 2.0);
+    Vec2d to;
+    to.diff(middle, p);
+    return along.norm() > 0 && to.norm() > 0 ? Vec2d::angle(along, to) : 0.0;
+  };
+  const double own = aim(label);
+  for (const Label &other : _labels)
+    if (&other != &label && Algebra::distance2rect(p, other.rect) < distance && aim(other) <= own)
+      return true;
+  return false;
 }
 
 Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates) {

@@ -59,8 +59,10 @@ class Molecule : public Skeleton {
   const PagePlacement &getPlacement() const { return _placement; }
   void setPlacement(const PagePlacement &placement) { _placement = placement; }
   // Attaches every label to the loose bond end nearest to it; a label that several loose ends
-  // run into gets one new vertex where those bonds meet.
-  void mapLabels();
+  // run into gets one new vertex where those bonds meet. With `nearestOnly`, a loose end is no
+  // candidate of a label when another, nearer label lies no farther off the bond's line: the
+  // wedge to a stereo H set close to an NH would otherwise be joined to the N.
+  void mapLabels(bool nearestOnly = false);
   // Gives each label that mapLabels left without a vertex to the loose end whose bond points at
   // it from farther off, within kDistantReachFactor bond lengths: some programs leave a wide gap
   // before the H at a wedge's broad end. Returns how many labels it placed.
@@ -71,9 +73,13 @@ class Molecule : public Skeleton {
  private:
   // The loose ends of `edges` (in their order) that lie within `limit` of the label's box, at
   // most the nearer end of each bond.
-  std::vector<Vertex> _findCandidates(const Label &label, double limit,
+  std::vector<Vertex> _findCandidates(const Label &label, double limit, bool nearestOnly,
                                       const std::vector<Edge> &edges) const;
   Vertex _joinCandidates(const std::vector<Vertex> &candidates);
+  // Whether a label other than `label` lies nearer than `distance` to the loose end `end` of the
+  // bond from `from`, and no farther off the bond's line than `label`.
+  bool _nearerLabel(const Vertex &end, const Vertex &from, double distance,
+                    const Label &label) const;
 
   MappedLabels _mappedLabels;
   Labels _labels;

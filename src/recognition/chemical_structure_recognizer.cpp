@@ -313,7 +313,7 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       }
   }
   log.print(true, "Label recognizing");
-  molecule.mapLabels();
+  molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
     const int distant = molecule.mapDistantLabels();
     if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);

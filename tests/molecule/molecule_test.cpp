@@ -103,6 +103,37 @@ TEST_F(MoleculeTest, LabelSetApartGoesToTheLooseEndWhoseBondPointsAtIt) {
   EXPECT_EQ(labelOf(m.getBondEnd(bond)), &m.getLabels()[0]);
 }
 
+TEST_F(MoleculeTest, NearestOnlyLeavesALooseEndToTheNearerLabelOnItsLine) {
+  // A wedge up to a stereo H 10 pixels above its end; an NH 11 pixels to the right, which a
+  // bond from the right also runs into. Mapped plainly, the NH takes the wedge's end too and
+  // joins it to its own; nearest only, the end stays the H's, which lies on the wedge's line.
+  for (bool nearestOnly : {false, true}) {
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    const Skeleton::Edge wedge = fresh.addBond(Vec2d(0, 0), Vec2d(0, -40), SINGLE_DOWN);
+    const Skeleton::Edge bond = fresh.addBond(Vec2d(60, -45), Vec2d(35, -45), SINGLE);
+    fresh.getLabels().push_back(labelAt(-5, -50, 10, 10));
+    fresh.getLabels().push_back(labelAt(11, -45, 20, 10));
+    fresh.mapLabels(nearestOnly);
+    const auto &mapped = fresh.getMappedLabels();
+    ASSERT_EQ(mapped.size(), nearestOnly ? 2u : 1u) << nearestOnly;
+    if (nearestOnly) {
+      EXPECT_EQ(mapped.at(fresh.getBondEnd(wedge)), &fresh.getLabels()[0]);
+      EXPECT_EQ(mapped.at(fresh.getBondEnd(bond)), &fresh.getLabels()[1]);
+    } else {
+      EXPECT_EQ(mapped.begin()->second, &fresh.getLabels()[1]);
+    }
+  }
+
+  // An O set close over an S, off the line of the bond into the S, leaves the S its end: the S,
+  // mapped after the O, takes it as a plain mapping would.
+  Skeleton::Edge bond = m.addBond(Vec2d(-60, 0), Vec2d(-20, 0), SINGLE);
+  m.getLabels().push_back(labelAt(-24, -12, 10, 10));
+  m.getLabels().push_back(labelAt(-15, -6, 10, 12));
+  m.mapLabels(true);
+  EXPECT_EQ(labelOf(m.getBondEnd(bond)), &m.getLabels()[1]);
+}
+
 TEST_F(MoleculeTest, OnlyLooseEndsAreCandidatesAndTiesGoToTheBegin) {
   // The middle vertex of a-b-c lies inside the first label but has two bonds.
   Skeleton::Vertex a = m.addVertex(Vec2d(0, 100)), b = m.addVertex(Vec2d(40, 100)),
