@@ -138,48 +138,45 @@ TEST(LabelCarverTest, LettersJoinedToBondsAreCutOutWhole) {
   }
 }
 
-// A blurred scan thresholded: strokes a sixth of the capital height wide, and the bond into the
-// N's top-left corner runs on along its diagonal. The runs through the thick strokes leave the N
-// in pieces lower than a quarter of its height, which still make the letter together.
-TEST(LabelCarverTest, ThickLetterCutIntoSmallPiecesIsCutOutWhole) {
-  const double stroke = kCap / 6.0;
-  const int w = kCap * 7 / 10;
-  Image page = blankPage();
-  const double x = 150, y = 80, dx = w - 3, dy = kCap - 1;
-  line(page, x + 1, y, x + 1, y + kCap - 1, stroke);
-  line(page, x + w - 2, y, x + w - 2, y + kCap - 1, stroke);
-  line(page, x + 1 - dx, y - dy, x + w - 2, y + kCap - 1, stroke);
-  line(page, x + w - 2, y + kCap - 1, x + w + 60, y + kCap + 30, stroke);
-  Carving c;
-  carvePage(page, c);
-  ASSERT_EQ(c.carved, 1);
-  const Segment *letter = c.symbols.list().front();
-  EXPECT_NEAR(letter->getX(), x - stroke / 2, 4);
-  EXPECT_NEAR(letter->getY(), y, 4);
-  EXPECT_GE(letter->getHeight(), kCap * 8 / 10);
-  EXPECT_LE(letter->getWidth(), kCap * 11 / 10);
-  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
-}
-
-// A blurred scan's strokes a fifth of the capital height wide: the bond into the N's top-left
-// corner runs on along its diagonal, and bends there into the left stem. Through strokes that
-// thick a straight run passes the bend as far as a line's, which took the stem for line work too.
-TEST(LabelCarverTest, ThickStemBendingIntoABondStaysPartOfTheLetter) {
-  const double stroke = kCap / 5.0;
-  const int w = kCap * 7 / 10;
-  Image page = blankPage();
-  const double x = 150, y = 80, dx = w - 3, dy = kCap - 1;
-  line(page, x + 1, y, x + 1, y + kCap - 1, stroke);
-  line(page, x + w - 2, y, x + w - 2, y + kCap - 1, stroke);
-  line(page, x + 1 - 1.5 * dx, y - 1.5 * dy, x + w - 2, y + kCap - 1, stroke);
-  Carving c;
-  carvePage(page, c);
-  ASSERT_EQ(c.carved, 1);
-  const Segment *letter = c.symbols.list().front();
-  EXPECT_NEAR(letter->getX(), x - stroke / 2, 4);
-  EXPECT_GE(letter->getHeight(), kCap * 8 / 10);
-  EXPECT_LE(letter->getWidth(), kCap * 11 / 10);
-  EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+// Blurred scans thresholded: the bond into a thick N's top-left corner runs on along its
+// diagonal, and the N is still cut out whole.
+TEST(LabelCarverTest, ThickLettersAreCutOutWhole) {
+  struct Case {
+    const char *name;
+    double stroke;
+    // How far the bond reaches beyond the corner, in diagonals of the N.
+    double reach;
+    // Whether a bond leaves the N's bottom-right corner too.
+    bool tail;
+  };
+  const Case cases[] = {
+      // The runs through the thick strokes leave the N in pieces lower than a quarter of its
+      // height, which still make the letter together.
+      {"strokes a sixth of the capital height, cut into small pieces", kCap / 6.0, 1, true},
+      // Through strokes a fifth of the capital height wide a straight run passes the bend from
+      // the bond into the left stem as far as a line's, which took the stem for line work too.
+      {"strokes a fifth of the capital height, the stem bending into the bond", kCap / 5.0, 1.5,
+       false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const int w = kCap * 7 / 10;
+    Image page = blankPage();
+    const double x = 150, y = 80, dx = w - 3, dy = kCap - 1;
+    line(page, x + 1, y, x + 1, y + kCap - 1, k.stroke);
+    line(page, x + w - 2, y, x + w - 2, y + kCap - 1, k.stroke);
+    line(page, x + 1 - k.reach * dx, y - k.reach * dy, x + w - 2, y + kCap - 1, k.stroke);
+    if (k.tail) line(page, x + w - 2, y + kCap - 1, x + w + 60, y + kCap + 30, k.stroke);
+    Carving c;
+    carvePage(page, c);
+    ASSERT_EQ(c.carved, 1);
+    const Segment *letter = c.symbols.list().front();
+    EXPECT_NEAR(letter->getX(), x - k.stroke / 2, 4);
+    EXPECT_NEAR(letter->getY(), y, 4);
+    EXPECT_GE(letter->getHeight(), kCap * 8 / 10);
+    EXPECT_LE(letter->getWidth(), kCap * 11 / 10);
+    EXPECT_EQ(inkOf(c.symbols.list()) + inkOf(c.graphics.list()), c.inkBefore);
+  }
 }
 
 TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
