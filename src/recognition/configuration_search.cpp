@@ -26,8 +26,6 @@
 #include "molecule/molecule.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/reading_key.h"
-#include "segmentation/scoped_segments.h"
-#include "segmentation/segmentator.h"
 
 namespace varlo {
 
@@ -58,9 +56,9 @@ constexpr double kMaxEnlargedPixels = 8e6;
 
 // Readings scoring at most this much above the best one take part in the vote.
 constexpr double kConsensusMargin = 0.5;
-// A plausible reading whose drawing holds less than this share of the page's ink read only part
-// of the page (a pass whose level lost the thin lines, its largest piece left a bond and a
-// label) and is penalised as implausible. Captions and scan specks hold far less of the ink.
+// A reading whose drawing holds less than this share of the page's ink read only part of the
+// page (a pass whose level lost the thin lines, its largest piece left a bond and a label), and
+// its score is raised past any goal. Captions and scan specks hold far less of the ink.
 constexpr double kMinDrawingShare = 0.3;
 constexpr double kPartPenalty = 10;
 // The level the page's ink is counted at.

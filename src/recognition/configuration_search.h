@@ -1,8 +1,8 @@
 #ifndef VARLO_RECOGNITION_CONFIGURATION_SEARCH_H
 #define VARLO_RECOGNITION_CONFIGURATION_SEARCH_H
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +59,8 @@ struct VariantOutcome {
 // (setConfirmationPasses), so a clean drawing costs a pass or two, and it starts no variant that
 // would end after the time budget (the first pass always runs), nor one that cannot help the page
 // (a variant for grey pages on a page of two levels, one enlarging a large page). The session's
-// settings afterwards are those the winning variant ran with.
+// settings afterwards are those the winning variant ran with. A reading whose drawing holds
+// under 30 % of the page's ink scores 10 more than the scorer says: it read part of the page.
 //
 // With several threads the first variant still runs alone (it reads most clean drawings); if it
 // does not end the search, the others run at once, each thread with a session of its own, and
