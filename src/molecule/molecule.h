@@ -63,9 +63,10 @@ class Molecule : public Skeleton {
   // candidate of a label when another, nearer label lies no farther off the bond's line: the
   // wedge to a stereo H set close to an NH would otherwise be joined to the N.
   void mapLabels(bool nearestOnly = false);
-  // Gives each label that mapLabels left without a vertex to the loose end whose bond points at
-  // it from farther off, within kDistantReachFactor bond lengths: some programs leave a wide gap
-  // before the H at a wedge's broad end. Returns how many labels it placed.
+  // Gives each label that mapLabels left without a vertex to the nearest free loose end within
+  // 0.6 average bond lengths whose bond, carried on, passes within 25 degrees of the label's
+  // middle: some programs leave a wide gap before the H at a wedge's broad end. Returns how many
+  // labels it placed.
   int mapDistantLabels();
   // Marks as aromatic the bonds of the ring around each centre.
   void aromatize(const std::vector<Vec2d> &centers);
