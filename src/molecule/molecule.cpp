@@ -23,6 +23,16 @@ constexpr double kDistantReachFactor = 0.6;
 constexpr double kMaxAimAngle = 25 * kPi / 180;
 // Stands for "not a loose end" in the distance comparison of the candidate search.
 constexpr double kNotLoose = 1e16;
+
+// How far off the line of the bond from `from` to its loose end `end`, carried on past the end,
+// the middle of `box` lies: the angle between the two directions; -1 when either has no length.
+double aimAngle(const Vec2d &from, const Vec2d &end, const Rectangle &box) {
+  const Vec2d middle(box.x + box.width / 2.0, box.y + box.height / 2.0);
+  Vec2d along, to;
+  along.diff(end, from);
+  to.diff(middle, end);
+  return along.norm() > 0 && to.norm() > 0 ? Vec2d::angle(along, to) : -1;
+}
 // Bonds meeting at a label within this angle of parallel are joined at their ends' midpoint:
 // the crossing of their lines would be far off or undefined.
 constexpr double kParallelAngle = 0.25;
@@ -167,8 +177,6 @@ int Molecule::mapDistantLabels() {
   int placed = 0;
   for (Label &label : _labels) {
     if (std::find(mapped.begin(), mapped.end(), &label) != mapped.end()) continue;
-    const Vec2d middle(label.rect.x + label.rect.width / 2.0,
-                       label.rect.y + label.rect.height / 2.0);
     int best = -1;
     double nearest = limit;
     for (size_t i = 0; i < loose.size(); i++) {
@@ -176,10 +184,8 @@ int Molecule::mapDistantLabels() {
       const double distance = Algebra::distance2rect(end, label.rect);
       if (distance > nearest) continue;
       const Vertex other = getOtherEnd(getIncidentEdges(loose[i]).front(), loose[i]);
-      Vec2d along, aim;
-      along.diff(end, getVertexPos(other));
-      aim.diff(middle, end);
-      if (along.norm() <= 0 || aim.norm() <= 0 || Vec2d::angle(along, aim) > kMaxAimAngle) continue;
+      const double aim = aimAngle(getVertexPos(other), end, label.rect);
+      if (aim < 0 || aim > kMaxAimAngle) continue;
       best = static_cast<int>(i);
       nearest = distance;
     }
@@ -214,16 +220,8 @@ std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, doub
 
 bool Molecule::_nearerLabel(const Vertex &end, const Vertex &from, double distance,
                             const Label &label) const {
-  const Vec2d p = getVertexPos(end);
-  Vec2d along;
-  along.diff(p, getVertexPos(from));
-  // How far off the bond's line, carried on, a label's middle lies.
-  auto aim = [&](const Label &l) {
-    const Vec2d middle(l.rect.x + l.rect.width / 2.0, l.rect.y + l.rect.height / 2.0);
-    Vec2d to;
-    to.diff(middle, p);
-    return along.norm() > 0 && to.norm() > 0 ? Vec2d::angle(along, to) : 0.0;
-  };
+  const Vec2d p = getVertexPos(end), q = getVertexPos(from);
+  auto aim = [&](const Label &l) { return std::max(0.0, aimAngle(q, p, l.rect)); };
   const double own = aim(label);
   for (const Label &other : _labels)
     if (&other != &label && Algebra::distance2rect(p, other.rect) < distance && aim(other) <= own)

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ocr/charge_sign.h"
+#include "segmentation/scoped_segments.h"
+#include "segmentation/segmentator.h"
 #include "vector/algebra.h"
 
 namespace varlo {
@@ -58,40 +60,16 @@ double strokeWidth(const Image &page, const Vec2d &a, const Vec2d &b, int reach)
   return widths[widths.size() / 2];
 }
 
-// Whether the zone's ink (1 ink, 0 paper; `w` by `h`) holds a piece shaped like a minus that lies
-// wholly inside it: a piece reaching the zone's edge belongs to something larger.
-bool holdsMinus(std::vector<unsigned char> &ink, int w, int h, int capHeight) {
-  std::vector<int> stack, piece;
-  for (int start = 0; start < w * h; start++) {
-    if (ink[static_cast<size_t>(start)] != 1) continue;
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    piece.clear();
-    ink[static_cast<size_t>(start)] = 2;
-    stack.assign(1, start);
-    while (!stack.empty()) {
-      const int i = stack.back();
-      stack.pop_back();
-      piece.push_back(i);
-      const int x = i % w, y = i / w;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y);
-      for (int dy = -1; dy <= 1; dy++)
-        for (int dx = -1; dx <= 1; dx++) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const size_t n = static_cast<size_t>(nx + ny * w);
-          if (ink[n] != 1) continue;
-          ink[n] = 2;
-          stack.push_back(static_cast<int>(n));
-        }
-    }
-    if (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1) continue;
-    Image glyph(x1 - x0 + 1, y1 - y0 + 1);
-    glyph.fillWhite();
-    for (int i : piece) glyph.getByte(i % w - x0, i / w - y0) = 0;
-    if (ChargeSign::isMinus(glyph, capHeight)) return true;
+// Whether `zone` holds a piece of ink shaped like a minus that lies wholly inside it: a piece
+// reaching the zone's edge belongs to something larger.
+bool holdsMinus(const Image &zone, int capHeight) {
+  ScopedSegments pieces;
+  Segmentator::segmentate(zone, pieces.list(), 3, kInk);
+  for (const Segment *piece : pieces.list()) {
+    const bool inside = piece->getX() > 0 && piece->getY() > 0 &&
+                        piece->getX() + piece->getWidth() < zone.getWidth() &&
+                        piece->getY() + piece->getHeight() < zone.getHeight();
+    if (inside && ChargeSign::isMinus(*piece, capHeight)) return true;
   }
   return false;
 }
@@ -132,14 +110,14 @@ int TouchingSigns::read(const Image &page, Molecule &molecule) {
     // The stroke runs on a little past the vertex, which thinning set back from its end.
     Vec2d past;
     past.diff(a, b).normalize().scale(stroke).add(a);
-    std::vector<unsigned char> ink(static_cast<size_t>(w) * h, 0);
+    Image zone(w, h);
+    zone.fillWhite();
     for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        const Vec2d p(left + x, top + y);
-        ink[static_cast<size_t>(x + y * w)] =
-            page.isInk(left + x, top + y) && Algebra::distance2segment(p, past, b) > reach;
-      }
-    if (!holdsMinus(ink, w, h, cap)) continue;
+      for (int x = 0; x < w; x++)
+        if (page.isInk(left + x, top + y) &&
+            Algebra::distance2segment(Vec2d(left + x, top + y), past, b) > reach)
+          zone.getByte(x, y) = kInk;
+    if (!holdsMinus(zone, cap)) continue;
     atom.charge = -1;
     found++;
   }
