@@ -23,6 +23,7 @@
 #include "ocr/label_logic.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
+#include "recognition/cut_labels.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
 #include "recognition/valence_charges.h"
@@ -320,6 +321,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
+    const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);
+    if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);
     if (hydrogens > 0) log.print(false, "Read %d labels at wedge ends as H", hydrogens);
     const int implied = ValenceCharges::infer(molecule);
