@@ -154,8 +154,8 @@ class Skeleton {
   // triple bonds, and publishes the average (as recomputed before the multiple bonds were made)
   // as "AvgBondLength". With `graphRepairs`, a double bond whose second line (InnerLineFinder)
   // was joined onto the atoms of its first line, the two lines thus becoming one bond, is made
-  // DOUBLE, two short pieces in a straight line that make up a bond are one bond, and a
-  // wavy bond is one bond.
+  // DOUBLE, two short pieces in a straight line that make up a bond are one bond, a wavy bond
+  // is one bond, and a corner traced as two vertices a stub apart is one vertex.
   void modifyGraph(bool graphRepairs = false);
 
  private:
@@ -177,6 +177,10 @@ class Skeleton {
   // Replaces every wavy bond, traced as a zigzag of short pieces between two atoms, by one
   // single bond between them.
   void _straightenWavyBonds();
+  // Joins the two ends of every plain bond far shorter than a bond whose ends have one other
+  // bond each (to different atoms): a corner whose lines end apart (cut by the page's edge, a
+  // gap at the join), traced as two vertices.
+  void _joinCornerStubs();
   // The multiple-bond search. With `middleLines`, a pair of lines with a longer line running
   // midway between them is a triple bond whose middle line was drawn on through its atoms.
   void _findMultiple(bool middleLines = false);

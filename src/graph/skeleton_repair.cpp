@@ -34,6 +34,9 @@ constexpr double kLongBondsJoinFactor = 0.155;
 constexpr double kBrokenLongPieceFactor = 0.65;
 constexpr double kBrokenShortPieceFactor = 0.4;
 constexpr double kShortPieceToleranceFactor = 2;
+// A bond shorter than this share of the average between two other bonds is no bond: the two
+// ends of a corner whose lines do not meet.
+constexpr double kCornerStubFactor = 0.2;
 
 // Cells no smaller than this, so a tiny threshold does not spread points over countless cells.
 constexpr double kMinCellSize = 4.0;
@@ -76,6 +79,7 @@ void Skeleton::modifyGraph(bool graphRepairs) {
   _restoreCollapsedPairs(pairs);
   _repairBroken(graphRepairs);
   if (graphRepairs) _straightenWavyBonds();
+  if (graphRepairs) _joinCornerStubs();
   recalcAvgBondLength();
   _findMultiple(graphRepairs);
   getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
@@ -198,6 +202,34 @@ void Skeleton::_joinVertices(std::vector<LinePair> &pairs) {
                                           std::make_pair(vertices[member], nullptr), byVertex);
       for (auto it = moved.first; it != moved.second; ++it) *it->second = joined;
     }
+  }
+}
+
+void Skeleton::_joinCornerStubs() {
+  recalcAvgBondLength();
+  const double limit = kCornerStubFactor * _avgBondLength;
+  for (const Edge &e : getEdges()) {
+    if (!containsEdge(e)) continue;
+    const Vertex a = getBondBegin(e), b = getBondEnd(e);
+    if (getBondType(e) != SINGLE || !(getBondInfo(e).length < limit)) continue;
+    if (getDegree(a) != 2 || getDegree(b) != 2) continue;
+    auto otherNeighbour = [this](const Vertex &v, const Vertex &other) {
+      for (const Edge &f : getIncidentEdges(v)) {
+        const Vertex n = getOtherEnd(f, v);
+        if (n != other) return n;
+      }
+      return other;
+    };
+    const Vertex na = otherNeighbour(a, b), nb = otherNeighbour(b, a);
+    if (na == nb || na == b || nb == a) continue;
+    Vec2d middle;
+    middle.middle(getVertexPos(a), getVertexPos(b));
+    removeBond(a, b);
+    const Vertex joined = addVertex(middle);
+    _reconnectBonds(a, joined);
+    _reconnectBonds(b, joined);
+    removeVertex(a);
+    removeVertex(b);
   }
 }
 

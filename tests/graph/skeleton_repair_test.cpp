@@ -246,6 +246,31 @@ TEST_F(SkeletonRepairTest, WaveAcrossTheEndOfABondMeetsItThere) {
   EXPECT_FALSE(s.findEdge(junction, vertexAt(s, Vec2d(0, 40))).isNull());
 }
 
+TEST_F(SkeletonRepairTest, CornerTracedAsTwoVerticesBecomesOneWithTheSearchsRepairs) {
+  // A hexagon of 40 px bonds whose right corner is traced as two vertices 6 px apart, side by
+  // side, each ending one of the corner's lines (cut by the page's edge before they meet); with
+  // `branch`, the inner one carries a third bond and the piece between them is a bond of its
+  // own.
+  for (bool branch : {false, true}) {
+    Skeleton s;
+    s.setInitialAvgBondLength(40);
+    std::vector<Skeleton::Vertex> ring;
+    for (int k = 0; k < 6; k++) {
+      const double a = kPi / 3 * k;
+      ring.push_back(s.addVertex(Vec2d(100 + 40 * std::cos(a), 100 + 40 * std::sin(a))));
+    }
+    for (int k = 1; k < 5; k++) s.addBond(ring[k], ring[k + 1], SINGLE);
+    const Skeleton::Vertex outer = s.addVertex(Vec2d(146, 100));
+    s.addBond(ring[5], ring[0], SINGLE);
+    s.addBond(ring[0], outer, SINGLE);
+    s.addBond(outer, ring[1], SINGLE);
+    if (branch) s.addBond(ring[0], s.addVertex(Vec2d(120, 100)), SINGLE);
+    s.modifyGraph(true);
+    EXPECT_EQ(s.getVerticesCount(), branch ? 8 : 6) << branch;
+    EXPECT_EQ(s.getEdgesCount(), branch ? 8 : 6) << branch;
+  }
+}
+
 TEST_F(SkeletonRepairTest, GraphWithoutBondsPublishesTheInitialAverage) {
   Skeleton s;
   s.setInitialAvgBondLength(33);
