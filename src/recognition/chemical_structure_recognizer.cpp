@@ -24,6 +24,7 @@
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
 #include "recognition/cut_labels.h"
+#include "recognition/graph_letters.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
 #include "recognition/valence_charges.h"
@@ -180,6 +181,8 @@ void ChemicalStructureRecognizer::_begin(Molecule &molecule) {
 void ChemicalStructureRecognizer::_imageProcessing() {
   Log &log = getLog();
   log.mark();
+  _grey.clear();
+  if (labelRepairs() && GraphLetters::faint(_img)) _grey.copy(_img);
   _processFilter();
   log.print(true, "Image processing");
 }
@@ -317,6 +320,10 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
+    if (_grey.isInit()) {
+      const int traced = GraphLetters::read(_grey, molecule, run.symbols.list());
+      if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
+    }
     const int distant = molecule.mapDistantLabels();
     if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);
     const int signs = TouchingSigns::read(run.working, molecule);

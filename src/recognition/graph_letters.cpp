@@ -1,0 +1,366 @@
+#include "recognition/graph_letters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/exception.h"
+#include "ocr/letter_classifier.h"
+
+namespace varlo {
+
+namespace {
+
+// A page whose pixels darker than kInkedLevel are below kDarkLevel less than this share of the
+// time is faint. Crisp drawings, anti-aliased or not, have most of their ink near black.
+constexpr int kInkedLevel = 200;
+constexpr int kDarkLevel = 80;
+constexpr double kMaxDarkShare = 0.2;
+// Bonds shorter than this share of the drawing's bond length tie a knot together.
+constexpr double kKnotBond = 0.5;
+// The longer side of a knot's box, in bond lengths: a letter's size.
+constexpr double kMinKnotSide = 0.25;
+constexpr double kMaxKnotSide = 0.75;
+// The glyph is cut from the knot's box widened by this share of the bond length (the strokes
+// around the traced lines), at least two pixels.
+constexpr double kGlyphMargin = 0.12;
+// The glyph's ink: darker than this share of the way from its darkest pixel to white.
+constexpr double kGlyphLevel = 0.5;
+// Every letter read must be at least this probable.
+constexpr double kMinProbability = 0.9;
+// Pieces of ink smaller than this share of the largest are specks.
+constexpr double kSpeckShare = 0.15;
+// Pieces overlapping by more than this share of the narrower one's width are one letter.
+constexpr double kStackedOverlap = 0.5;
+// A piece this many times wider than high is two letters touching, cut where its columns hold
+// the least ink in the middle part of its width.
+constexpr double kTwoLetterRatio = 1.35;
+constexpr double kCutFrom = 0.35, kCutTo = 0.65;
+// An H belongs to a label when it stands beside it or below it: centres apart by less than this
+// many glyph sizes along the line, and half a size across.
+constexpr double kHydrogenReach = 1.6;
+// Capitals first, so that a class a capital shares with its small letter or a digit answers
+// with the capital.
+constexpr char kEveryCharacter[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-()[]=#.,";
+
+struct Piece {
+  int left, top, right, bottom, pixels;
+};
+
+// The letters of a glyph picture: its pieces of ink left to right, specks dropped, pieces one
+// above the other joined, and a piece as wide as two letters cut in two.
+std::vector<Piece> piecesOf(const Image &glyph) {
+  const int w = glyph.getWidth(), h = glyph.getHeight();
+  std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+  std::vector<Piece> pieces;
+  std::vector<int> stack;
+  for (int start = 0; start < w * h; start++) {
+    if (glyph[start] != kInk || seen[static_cast<size_t>(start)]) continue;
+    Piece p{start % w, start / w, start % w, start / w, 0};
+    seen[static_cast<size_t>(start)] = 1;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      const int x = i % w, y = i / w;
+      p.left = std::min(p.left, x);
+      p.right = std::max(p.right, x);
+      p.top = std::min(p.top, y);
+      p.bottom = std::max(p.bottom, y);
+      p.pixels++;
+      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
+        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
+          const int n = nx + ny * w;
+          if (glyph[n] == kInk && !seen[static_cast<size_t>(n)]) {
+            seen[static_cast<size_t>(n)] = 1;
+            stack.push_back(n);
+          }
+        }
+    }
+    pieces.push_back(p);
+  }
+  int largest = 0;
+  for (const Piece &p : pieces) largest = std::max(largest, p.pixels);
+  pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                              [&](const Piece &p) { return p.pixels < kSpeckShare * largest; }),
+               pieces.end());
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece &a, const Piece &b) { return a.left < b.left; });
+  for (size_t i = 1; i < pieces.size();) {
+    Piece &a = pieces[i - 1];
+    const Piece &b = pieces[i];
+    const int overlap = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+    if (overlap > kStackedOverlap * std::min(a.right - a.left + 1, b.right - b.left + 1)) {
+      a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+           std::max(a.bottom, b.bottom), a.pixels + b.pixels};
+      pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      i++;
+    }
+  }
+  if (pieces.size() == 1) {
+    const Piece p = pieces.front();
+    const int pw = p.right - p.left + 1, ph = p.bottom - p.top + 1;
+    if (pw > kTwoLetterRatio * ph) {
+      int cut = -1, least = ph + 1;
+      for (int x = p.left + static_cast<int>(pw * kCutFrom);
+           x <= p.left + static_cast<int>(pw * kCutTo); x++) {
+        int ink = 0;
+        for (int y = p.top; y <= p.bottom; y++) ink += glyph.getByte(x, y) == kInk ? 1 : 0;
+        if (ink < least) {
+          least = ink;
+          cut = x;
+        }
+      }
+      if (cut > p.left && cut < p.right)
+        pieces = {{p.left, p.top, cut - 1, p.bottom, 0}, {cut + 1, p.top, p.right, p.bottom, 0}};
+    }
+  }
+  return pieces;
+}
+
+std::string symbolOf(const Atom &atom) {
+  std::string symbol(1, atom.labelFirst);
+  if (atom.labelSecond != 0) symbol += atom.labelSecond;
+  return symbol;
+}
+
+// The atoms of a text read from a knot, or none when it is no label a knot of line work holds:
+// one of N O S F Cl Br, the first three with one H before or after it.
+std::vector<Atom> atomsOf(const std::string &text) {
+  std::vector<Atom> atoms;
+  for (char c : text) {
+    if (c == 'l' || c == 'r') {
+      if (atoms.empty() || atoms.back().labelSecond != 0 ||
+          atoms.back().labelFirst != (c == 'l' ? 'C' : 'B'))
+        return {};
+      atoms.back().labelSecond = c;
+      continue;
+    }
+    if (std::string("NOSFHCB").find(c) == std::string::npos) return {};
+    Atom a;
+    a.labelFirst = c;
+    atoms.push_back(a);
+  }
+  const Atom *heavy = nullptr;
+  int hydrogens = 0;
+  for (const Atom &a : atoms) {
+    const std::string symbol = symbolOf(a);
+    if (symbol == "H") {
+      hydrogens++;
+    } else if (heavy == nullptr && std::string(" N O S F Cl Br ").find(" " + symbol + " ") !=
+                                       std::string::npos) {
+      heavy = &a;
+    } else {
+      return {};
+    }
+  }
+  if (heavy == nullptr || hydrogens > 1) return {};
+  if (hydrogens == 1 && std::string("NOS").find(symbolOf(*heavy)) == std::string::npos) return {};
+  return atoms;
+}
+
+bool inside(const Vec2d &p, const Rectangle &r, double margin) {
+  return p.x >= r.x - margin && p.x <= r.x + r.width + margin && p.y >= r.y - margin &&
+         p.y <= r.y + r.height + margin;
+}
+
+}  // namespace
+
+bool GraphLetters::faint(const Image &grey) {
+  if (!grey.isInit()) return false;
+  long long inked = 0, dark = 0;
+  for (int i = 0; i < grey.getWidth() * grey.getHeight(); i++) {
+    inked += grey[i] < kInkedLevel ? 1 : 0;
+    dark += grey[i] < kDarkLevel ? 1 : 0;
+  }
+  return inked > 0 && static_cast<double>(dark) < kMaxDarkShare * static_cast<double>(inked);
+}
+
+int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
+  if (!grey.isInit()) return 0;
+  std::vector<double> lengths;
+  for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
+  if (lengths.size() < 3) return 0;
+  std::sort(lengths.begin(), lengths.end());
+  // The drawing's bond length, at the upper quartile, which the knots' short bonds do not reach.
+  const double bond = lengths[lengths.size() * 3 / 4];
+  const Vec2d offset = m.getPlacement().offset;
+
+  // The knots: vertices tied by short bonds.
+  std::map<Skeleton::Vertex, int> knotOf;
+  std::vector<std::vector<Skeleton::Vertex>> knots;
+  for (const Skeleton::Vertex &v : m.getVertices()) {
+    if (knotOf.count(v) != 0) continue;
+    const int id = static_cast<int>(knots.size());
+    knots.emplace_back(1, v);
+    knotOf[v] = id;
+    for (size_t next = 0; next < knots.back().size(); next++) {
+      const Skeleton::Vertex u = knots.back()[next];
+      for (const Skeleton::Edge &e : m.getIncidentEdges(u)) {
+        const Skeleton::Vertex w = m.getOtherEnd(e, u);
+        if (!(m.getBondInfo(e).length < kKnotBond * bond) || knotOf.count(w) != 0) continue;
+        knotOf[w] = id;
+        knots.back().push_back(w);
+      }
+    }
+  }
+  auto knotIdOf = [&knotOf](const Skeleton::Vertex &v) {
+    auto it = knotOf.find(v);
+    return it == knotOf.end() ? -1 : it->second;
+  };
+
+  int read = 0;
+  struct Hydrogen {
+    std::vector<Skeleton::Vertex> knot;
+    Rectangle box;
+  };
+  std::vector<Hydrogen> hydrogens;
+  for (size_t id = 0; id < knots.size(); id++) {
+    std::vector<Skeleton::Vertex> knot = knots[id];
+    if (knot.size() < 2) continue;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    bool taken = false;
+    for (const Skeleton::Vertex &v : knot) {
+      // Gone into a knot read before, or a label's already.
+      if (!m.containsVertex(v) || m.getMappedLabels().count(v) != 0) taken = true;
+      if (taken) break;
+      const Vec2d p = m.getVertexPos(v);
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+      // Over a label's box: the rest of a letter read there.
+      for (const Label &label : m.getLabels()) taken = taken || inside(p, label.rect, 2);
+    }
+    const double side = std::max(x1 - x0, y1 - y0);
+    if (taken || side < kMinKnotSide * bond || side > kMaxKnotSide * bond) continue;
+    const double margin = std::max(2.0, kGlyphMargin * bond);
+    // Pieces of the letter that its longer strokes tied to nothing short: every vertex in the
+    // glyph's box.
+    const Rectangle reach(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                          static_cast<int>(std::ceil(x1 - x0)), static_cast<int>(std::ceil(y1 - y0)));
+    for (const Skeleton::Vertex &v : m.getVertices())
+      if (knotIdOf(v) != static_cast<int>(id) && m.getMappedLabels().count(v) == 0 &&
+          inside(m.getVertexPos(v), reach, margin)) {
+        knotOf[v] = static_cast<int>(id);
+        knot.push_back(v);
+      }
+    // The knot's bonds to the rest of the drawing. Bonds enter a letter one at a place; a vertex
+    // two of them reach is an atom beside the letter, tied to it by a bond the label shortened.
+    struct Outer {
+      Skeleton::Vertex far;
+      BondType type;
+    };
+    std::vector<Outer> outer;
+    bool junction = false;
+    for (const Skeleton::Vertex &v : knot) {
+      int bonds = 0;
+      for (const Skeleton::Edge &e : m.getIncidentEdges(v)) {
+        const Skeleton::Vertex w = m.getOtherEnd(e, v);
+        if (knotIdOf(w) == static_cast<int>(id)) continue;
+        outer.push_back({w, m.getBondType(e)});
+        bonds++;
+      }
+      junction = junction || bonds >= 2;
+    }
+    if (junction || outer.size() > 3) continue;
+
+    const int pad = static_cast<int>(std::lround(margin));
+    const int bx0 = std::max(0, static_cast<int>(std::floor(x0 + offset.x)) - pad);
+    const int by0 = std::max(0, static_cast<int>(std::floor(y0 + offset.y)) - pad);
+    const int bx1 = std::min(grey.getWidth() - 1, static_cast<int>(std::ceil(x1 + offset.x)) + pad);
+    const int by1 =
+        std::min(grey.getHeight() - 1, static_cast<int>(std::ceil(y1 + offset.y)) + pad);
+    if (bx1 <= bx0 || by1 <= by0) continue;
+    int darkest = 255;
+    for (int y = by0; y <= by1; y++)
+      for (int x = bx0; x <= bx1; x++) darkest = std::min<int>(darkest, grey.getByte(x, y));
+    const int level = darkest + static_cast<int>((255 - darkest) * kGlyphLevel);
+    Image glyph(bx1 - bx0 + 1, by1 - by0 + 1);
+    for (int y = by0; y <= by1; y++)
+      for (int x = bx0; x <= bx1; x++)
+        glyph.getByte(x - bx0, y - by0) = grey.getByte(x, y) < level ? kInk : kPaper;
+
+    std::string text;
+    double least = 1;
+    try {
+      for (const Piece &p : piecesOf(glyph)) {
+        Image letter(p.right - p.left + 1, p.bottom - p.top + 1);
+        for (int y = p.top; y <= p.bottom; y++)
+          for (int x = p.left; x <= p.right; x++)
+            letter.getByte(x - p.left, y - p.top) = glyph.getByte(x, y);
+        const LetterClassifier::Answer answer = LetterClassifier::classify(letter, kEveryCharacter);
+        text += answer.symbol;
+        least = std::min(least, answer.probability);
+      }
+    } catch (const NoContourException &) {
+      continue;
+    }
+    if (text.empty() || least < kMinProbability) continue;
+    const Rectangle box(bx0 - static_cast<int>(offset.x), by0 - static_cast<int>(offset.y),
+                        bx1 - bx0 + 1, by1 - by0 + 1);
+    if (text == "H" && outer.empty()) {
+      hydrogens.push_back({knot, box});
+      continue;
+    }
+    const std::vector<Atom> atoms = atomsOf(text);
+    if (atoms.empty() || outer.empty()) continue;
+
+    const Skeleton::Vertex atom = m.addVertex(Vec2d((x0 + x1) / 2, (y0 + y1) / 2));
+    for (const Outer &o : outer) m.addBond(atom, o.far, o.type);
+    for (const Skeleton::Vertex &v : knot) m.removeVertex(v);
+    auto segment = std::make_unique<Segment>();
+    segment->init(glyph.getWidth(), glyph.getHeight());
+    for (int i = 0; i < glyph.getWidth() * glyph.getHeight(); i++) (*segment)[i] = glyph[i];
+    segment->getX() = box.x;
+    segment->getY() = box.y;
+    m.getLabels().emplace_back();
+    Label &label = m.getLabels().back();
+    label.symbols.push_back(segment.get());
+    label.rect = box;
+    label.satom.atoms = atoms;
+    m.getMappedLabels()[atom] = &label;
+    symbols.push_back(segment.release());
+    read++;
+  }
+
+  // The H of an NH, OH or SH beside or below its letter: the label's, and its knot goes.
+  for (const Hydrogen &h : hydrogens) {
+    const double hx = h.box.x + h.box.width / 2.0, hy = h.box.y + h.box.height / 2.0;
+    for (auto &mapped : m.getMappedLabels()) {
+      const Rectangle &r = mapped.second->rect;
+      const double lx = r.x + r.width / 2.0, ly = r.y + r.height / 2.0;
+      const double w = std::max(r.width, h.box.width), ht = std::max(r.height, h.box.height);
+      const bool beside = std::fabs(hy - ly) < 0.5 * ht && std::fabs(hx - lx) < kHydrogenReach * w;
+      const bool below = std::fabs(hx - lx) < 0.5 * w && std::fabs(hy - ly) < kHydrogenReach * ht;
+      std::vector<Atom> &atoms = mapped.second->satom.atoms;
+      if ((!beside && !below) || atoms.size() != 1 ||
+          std::string("NOS").find(symbolOf(atoms.front())) == std::string::npos)
+        continue;
+      atoms.emplace_back();
+      atoms.back().labelFirst = 'H';
+      for (const Skeleton::Vertex &v : h.knot)
+        if (m.containsVertex(v)) m.removeVertex(v);
+      read++;
+      break;
+    }
+  }
+  // Vertices without bonds in a label's box are pieces of its letters.
+  for (const Skeleton::Vertex &v : m.getVertices()) {
+    if (m.getDegree(v) != 0 || m.getMappedLabels().count(v) != 0) continue;
+    for (const Label &label : m.getLabels())
+      if (inside(m.getVertexPos(v), label.rect, 2)) {
+        m.removeVertex(v);
+        break;
+      }
+  }
+  return read;
+}
+
+}  // namespace varlo

@@ -1,0 +1,93 @@
+#include "recognition/graph_letters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "segmentation/scoped_segments.h"
+#include "support/drawn_page.h"
+#include "support/glyph_sheet.h"
+#include "support/session_fixture.h"
+
+namespace varlo {
+namespace {
+
+class GraphLettersTest : public SessionTest {};
+
+// A chain of 60 px bonds with an N in its middle, drawn in `ink` on white, each bond stopping
+// short of the letter as drawing programs draw it. The N is 20 px high, its box from (110, 60).
+Image chainWithAnN(unsigned char ink) {
+  Image page;
+  page.init(260, 140);
+  page.fillWhite();
+  const test::GlyphSheet sheet(test::glyphSheetPath(0));
+  const Segment &n = *sheet.glyph('N');
+  const int height = 20, width = n.getWidth() * height / n.getHeight();
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (n.getByte(x * n.getWidth() / width, y * n.getHeight() / height) == kInk)
+        page.getByte(110 + x, 60 + y) = kInk;
+  test::inkLine(page, Vec2d(10, 100), Vec2d(60, 100), 1.5);
+  test::inkLine(page, Vec2d(60, 100), Vec2d(107, 82), 1.5);
+  test::inkLine(page, Vec2d(110 + width + 3, 57), Vec2d(175, 35), 1.5);
+  test::inkLine(page, Vec2d(175, 35), Vec2d(235, 50), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = ink;
+  return page;
+}
+
+// The N traced as bonds: its stems and diagonal a zigzag of short bonds, the chain's bonds
+// ending at its lower left and upper right corners.
+struct TracedChain {
+  Molecule molecule;
+  Skeleton::Vertex before, after;
+  TracedChain() {
+    molecule.setInitialAvgBondLength(60);
+    const Skeleton::Vertex a = molecule.addVertex(Vec2d(10, 100));
+    before = molecule.addVertex(Vec2d(60, 100));
+    after = molecule.addVertex(Vec2d(175, 35));
+    const Skeleton::Vertex d = molecule.addVertex(Vec2d(235, 50));
+    const Skeleton::Vertex lowerLeft = molecule.addVertex(Vec2d(111, 79));
+    const Skeleton::Vertex upperLeft = molecule.addVertex(Vec2d(111, 61));
+    const Skeleton::Vertex lowerRight = molecule.addVertex(Vec2d(124, 79));
+    const Skeleton::Vertex upperRight = molecule.addVertex(Vec2d(124, 61));
+    molecule.addBond(a, before, SINGLE);
+    molecule.addBond(before, lowerLeft, SINGLE);
+    molecule.addBond(lowerLeft, upperLeft, SINGLE);
+    molecule.addBond(upperLeft, lowerRight, SINGLE);
+    molecule.addBond(lowerRight, upperRight, SINGLE);
+    molecule.addBond(upperRight, after, SINGLE);
+    molecule.addBond(after, d, SINGLE);
+  }
+};
+
+TEST_F(GraphLettersTest, AKnotOnAFaintPageIsReadAsTheLetterItTraced) {
+  const Image page = chainWithAnN(110);
+  ASSERT_TRUE(GraphLetters::faint(page));
+  TracedChain chain;
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(page, chain.molecule, symbols.list()), 1);
+  EXPECT_EQ(chain.molecule.getVerticesCount(), 5);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  ASSERT_EQ(mapped.second->satom.atoms.size(), 1u);
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 2);
+  EXPECT_FALSE(chain.molecule.findEdge(mapped.first, chain.before).isNull());
+  EXPECT_FALSE(chain.molecule.findEdge(mapped.first, chain.after).isNull());
+  EXPECT_EQ(symbols.list().size(), 1u);
+}
+
+TEST_F(GraphLettersTest, CrispPagesAndReadLabelsKeepTheirKnots) {
+  EXPECT_FALSE(GraphLetters::faint(chainWithAnN(0)));
+  // A label read over the knot already says what it is.
+  TracedChain chain;
+  chain.molecule.getLabels().emplace_back();
+  chain.molecule.getLabels().back().rect = Rectangle(110, 60, 15, 20);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(chainWithAnN(110), chain.molecule, symbols.list()), 0);
+  EXPECT_EQ(chain.molecule.getVerticesCount(), 8);
+}
+
+}  // namespace
+}  // namespace varlo
