@@ -38,8 +38,6 @@ bool senseless(const LabelReading &reading) {
 }  // namespace
 
 int CutLabels::restore(int pageWidth, int pageHeight, Molecule &molecule) {
-  static const GroupDictionary groups = GroupDictionary::builtIn();
-  const LabelResolver resolver(groups);
   const Vec2d &offset = molecule.getPlacement().offset;
   int restored = 0;
   for (auto &mapped : molecule.getMappedLabels()) {
@@ -48,7 +46,9 @@ int CutLabels::restore(int pageWidth, int pageHeight, Molecule &molecule) {
     const bool cut = left <= kBorder || top <= kBorder || left + box.width >= pageWidth - kBorder ||
                      top + box.height >= pageHeight - kBorder;
     if (!cut || molecule.getDegree(mapped.first) != 1) continue;
-    if (!senseless(resolver.resolve(molecule, mapped.first))) continue;
+    // Parsed once, and only when a label is cut.
+    static const GroupDictionary groups = GroupDictionary::builtIn();
+    if (!senseless(LabelResolver(groups).resolve(molecule, mapped.first))) continue;
     mapped.second->satom.atoms.assign(1, Atom());
     mapped.second->satom.atoms.front().labelFirst = 'C';
     restored++;
