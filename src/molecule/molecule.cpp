@@ -33,6 +33,31 @@ double aimAngle(const Vec2d &from, const Vec2d &end, const Rectangle &box) {
   to.diff(middle, end);
   return along.norm() > 0 && to.norm() > 0 ? Vec2d::angle(along, to) : -1;
 }
+// Whether the line of the bond from `from` to its loose end `end`, carried on past the end,
+// crosses `box`: a label's middle lies off that line when its text runs on past the atom's
+// letter (the H3 of a CH3 below a bond).
+bool aimsInto(const Vec2d &from, const Vec2d &end, const Rectangle &box) {
+  Vec2d along;
+  along.diff(end, from);
+  if (!(along.norm() > 0)) return false;
+  // The part of the ray end + t along (t >= 0) inside the box, slab by slab.
+  double enter = 0, leave = 1e300;
+  const double lo[2] = {static_cast<double>(box.x), static_cast<double>(box.y)};
+  const double hi[2] = {static_cast<double>(box.x + box.width),
+                        static_cast<double>(box.y + box.height)};
+  const double start[2] = {end.x, end.y}, step[2] = {along.x, along.y};
+  for (int axis = 0; axis < 2; axis++) {
+    if (step[axis] == 0) {
+      if (start[axis] < lo[axis] || start[axis] > hi[axis]) return false;
+      continue;
+    }
+    double a = (lo[axis] - start[axis]) / step[axis], b = (hi[axis] - start[axis]) / step[axis];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+  }
+  return enter <= leave;
+}
 // Bonds meeting at a label within this angle of parallel are joined at their ends' midpoint:
 // the crossing of their lines would be far off or undefined.
 constexpr double kParallelAngle = 0.25;
@@ -185,7 +210,8 @@ int Molecule::mapDistantLabels() {
       if (distance > nearest) continue;
       const Vertex other = getOtherEnd(getIncidentEdges(loose[i]).front(), loose[i]);
       const double aim = aimAngle(getVertexPos(other), end, label.rect);
-      if (aim < 0 || aim > kMaxAimAngle) continue;
+      if ((aim < 0 || aim > kMaxAimAngle) && !aimsInto(getVertexPos(other), end, label.rect))
+        continue;
       best = static_cast<int>(i);
       nearest = distance;
     }

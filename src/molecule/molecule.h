@@ -64,9 +64,9 @@ class Molecule : public Skeleton {
   // wedge to a stereo H set close to an NH would otherwise be joined to the N.
   void mapLabels(bool nearestOnly = false);
   // Gives each label that mapLabels left without a vertex to the nearest free loose end within
-  // 0.6 average bond lengths whose bond, carried on, passes within 25 degrees of the label's
-  // middle: some programs leave a wide gap before the H at a wedge's broad end. Returns how many
-  // labels it placed.
+  // 0.6 average bond lengths whose bond, carried on, crosses the label's box or passes within
+  // 25 degrees of its middle: some programs leave a wide gap before the H at a wedge's broad
+  // end, or before a CH3. Returns how many labels it placed.
   int mapDistantLabels();
   // Marks as aromatic the bonds of the ring around each centre.
   void aromatize(const std::vector<Vec2d> &centers);

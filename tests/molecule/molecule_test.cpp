@@ -72,19 +72,23 @@ TEST_F(MoleculeTest, LabelSetApartGoesToTheLooseEndWhoseBondPointsAtIt) {
   // Reach 13.2 pixels, 24 for a label the bond points at.
   struct Case {
     const char *name;
-    int x, y;
+    int x, y, height;
     bool placed;
   };
   const Case cases[] = {
-      {"along the bond, past the reach", 58, -5, true},
-      {"along the bond, too far", 70, -5, false},
-      {"beside the other end, past the reach", -5, 15, false},
+      {"along the bond, past the reach", 58, -5, 10, true},
+      {"along the bond, too far", 70, -5, 10, false},
+      {"beside the other end, past the reach", -5, 15, 10, false},
+      // Text running on past the atom's letter sets the middle 34 degrees off the bond's line,
+      // which still crosses the box; one pixel lower it no longer does.
+      {"crossed by the bond's line", 56, -1, 30, true},
+      {"just off the bond's line", 56, 1, 30, false},
   };
   for (const Case &c : cases) {
     Molecule fresh;
     fresh.setInitialAvgBondLength(40);
     Skeleton::Edge bond = fresh.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
-    fresh.getLabels().push_back(labelAt(c.x, c.y, 10, 10));
+    fresh.getLabels().push_back(labelAt(c.x, c.y, 10, c.height));
     fresh.mapLabels();
     ASSERT_TRUE(fresh.getMappedLabels().empty()) << c.name;
     EXPECT_EQ(fresh.mapDistantLabels(), c.placed ? 1 : 0) << c.name;
