@@ -18,6 +18,8 @@ constexpr Confusion kConfusions[] = {
     {"N", "H"}, {"E", "F"}, {"L", "F"}, {"B", "F"}, {"9", "3"}, {"I", "l"},
     {"1", "l"}, {"l", "I"}, {"1", "I"}, {"l", "1"}, {"I", "1"}, {"0", "O"},
     {"O", "0"}, {"5", "S"}, {"S", "5"}, {"8", "B"}, {"B", "8"},
+    // A C touching the H after it, in bold faces set tight, is one glyph much like an M.
+    {"M", "CH"},
 };
 
 // Subscripts that are small and thin enough to be lost.
