@@ -223,6 +223,30 @@ int Molecule::mapDistantLabels() {
   return placed;
 }
 
+int Molecule::joinDistantEnds() {
+  const double limit = kDistantReachFactor * getAvgBondLength();
+  int joined = 0;
+  for (const Vertex &v : getVertices()) {
+    if (getDegree(v) != 1 || _mappedLabels.count(v) != 0) continue;
+    const Vertex other = getOtherEnd(getIncidentEdges(v).front(), v);
+    const Vec2d end = getVertexPos(v), from = getVertexPos(other);
+    const Vertex *target = nullptr;
+    double nearest = limit;
+    for (const auto &entry : _mappedLabels) {
+      if (entry.first == other || !findEdge(other, entry.first).isNull()) continue;
+      const double distance = Algebra::distance2rect(end, entry.second->rect);
+      if (distance > nearest || !aimsInto(from, end, entry.second->rect)) continue;
+      target = &entry.first;
+      nearest = distance;
+    }
+    if (target == nullptr) continue;
+    _reconnectBonds(v, *target);
+    removeVertex(v);
+    joined++;
+  }
+  return joined;
+}
+
 std::vector<Skeleton::Vertex> Molecule::_findCandidates(const Label &label, double limit,
                                                         bool nearestOnly,
                                                         const std::vector<Edge> &edges) const {

@@ -107,6 +107,37 @@ TEST_F(MoleculeTest, LabelSetApartGoesToTheLooseEndWhoseBondPointsAtIt) {
   EXPECT_EQ(labelOf(m.getBondEnd(bond)), &m.getLabels()[0]);
 }
 
+TEST_F(MoleculeTest, DistantEndsJoinTheLabelTheirBondsRunInto) {
+  // An O labelling the end of a bond from the right; a bond from the upper left stops 12 px
+  // short of the O's box (reach 24 px, 13.2 for the plain mapping).
+  struct Case {
+    const char *name;
+    Vec2d from, end;
+    bool bonded, joined;
+  };
+  const Case cases[] = {
+      {"running into the box", Vec2d(-40, -40), Vec2d(-12, -12), false, true},
+      {"beside the box", Vec2d(-52, -8), Vec2d(-12, -8), false, false},
+      {"too far", Vec2d(-60, -60), Vec2d(-30, -30), false, false},
+      // The atoms are bonded already: the second line of a double bond, not another bond.
+      {"bonded already", Vec2d(-40, -40), Vec2d(-12, -12), true, false},
+  };
+  for (const Case &c : cases) {
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    const Skeleton::Edge toO = fresh.addBond(Vec2d(45, 5), Vec2d(5, 5), SINGLE);
+    const Skeleton::Vertex o = fresh.getBondEnd(toO);
+    fresh.getLabels().push_back(labelAt(0, 0, 10, 10));
+    fresh.getMappedLabels()[o] = &fresh.getLabels().back();
+    const Skeleton::Edge bond = fresh.addBond(c.from, c.end, SINGLE);
+    const Skeleton::Vertex far = fresh.getBondBegin(bond);
+    if (c.bonded) fresh.addBond(far, o, SINGLE);
+    EXPECT_EQ(fresh.joinDistantEnds(), c.joined ? 1 : 0) << c.name;
+    EXPECT_EQ(!fresh.findEdge(far, o).isNull(), c.joined || c.bonded) << c.name;
+    EXPECT_EQ(fresh.getVerticesCount(), c.joined ? 3 : 4) << c.name;
+  }
+}
+
 TEST_F(MoleculeTest, NearestOnlyLeavesALooseEndToTheNearerLabelOnItsLine) {
   // A wedge up to a stereo H 10 pixels above its end; an NH 11 pixels to the right, which a
   // bond from the right also runs into. Mapped plainly, the NH takes the wedge's end too and
