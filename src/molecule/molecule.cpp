@@ -58,6 +58,10 @@ bool aimsInto(const Vec2d &from, const Vec2d &end, const Rectangle &box) {
   }
   return enter <= leave;
 }
+// Two lines from one atom into one label are the lines of a multiple bond when the shorter is at
+// least this share of the longer and they part by less than this angle.
+constexpr double kMinLineShare = 0.7;
+constexpr double kMaxLinesAngle = 20 * kPi / 180;
 // Bonds meeting at a label within this angle of parallel are joined at their ends' midpoint:
 // the crossing of their lines would be far off or undefined.
 constexpr double kParallelAngle = 0.25;
@@ -179,7 +183,8 @@ void Molecule::mapLabels(bool nearestOnly) {
     std::vector<Vertex> candidates =
         _findCandidates(label, limit, nearestOnly, index.near(label.rect));
     if (candidates.empty()) continue;
-    Vertex target = candidates.size() == 1 ? candidates.front() : _joinCandidates(candidates);
+    Vertex target = candidates.size() == 1 ? candidates.front()
+                                            : _joinCandidates(candidates, nearestOnly);
     if (candidates.size() > 1) {
       // The join removed the candidates' bonds, which the index skips from now on, and made the
       // bonds of the new vertex, the newest of the graph. Only their ends can have become loose.
@@ -279,7 +284,8 @@ bool Molecule::_nearerLabel(const Vertex &end, const Vertex &from, double distan
   return false;
 }
 
-Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates) {
+Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates,
+                                           bool countLines) {
   std::size_t n = candidates.size();
   // Every candidate is a loose end: its one bond leads to others[i].
   std::vector<Edge> bonds(n);
@@ -298,6 +304,23 @@ Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates
   }
   sum.scale(2.0 / (static_cast<double>(n) * static_cast<double>(n - 1)));
 
+  // Whether candidate i's bond is a second line beside an earlier candidate's to the same
+  // neighbour: as long, and within a small angle of it (their spacing over their length).
+  std::vector<Vec2d> ends(n);
+  for (std::size_t i = 0; i < n; i++) ends[i] = getVertexPos(candidates[i]);
+  auto secondLine = [&](std::size_t i) {
+    for (std::size_t j = 0; j < i; j++) {
+      if (others[j] != others[i]) continue;
+      Vec2d a, b;
+      a.diff(ends[i], getVertexPos(others[i]));
+      b.diff(ends[j], getVertexPos(others[j]));
+      const double shorter = std::min(a.norm(), b.norm()), longer = std::max(a.norm(), b.norm());
+      if (!(shorter > kMinLineShare * longer)) continue;
+      if (Vec2d::angle(a, b) < kMaxLinesAngle) return true;
+    }
+    return false;
+  };
+
   Vertex joined = addVertex(sum);
   for (std::size_t i = 0; i < n; i++) {
     BondType type = getBondType(bonds[i]);
@@ -308,6 +331,12 @@ Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates
     removeVertex(candidates[i]);
     // An earlier label may have been mapped to the vertex that is now gone.
     _mappedLabels.erase(candidates[i]);
+    const Edge existing = findEdge(others[i], joined);
+    if (countLines && !existing.isNull() && type == SINGLE && secondLine(i)) {
+      const BondType held = getBondType(existing);
+      if (held == SINGLE || held == DOUBLE) setBondType(existing, held == SINGLE ? DOUBLE : TRIPLE);
+      continue;
+    }
     if (fromLabel)
       addBond(joined, others[i], type);
     else

@@ -61,7 +61,8 @@ class Molecule : public Skeleton {
   // Attaches every label to the loose bond end nearest to it; a label that several loose ends
   // run into gets one new vertex where those bonds meet. With `nearestOnly`, a loose end is no
   // candidate of a label when another, nearer label lies no farther off the bond's line: the
-  // wedge to a stereo H set close to an NH would otherwise be joined to the N.
+  // wedge to a stereo H set close to an NH would otherwise be joined to the N. It also counts the
+  // lines that come to join the same two labels as one multiple bond.
   void mapLabels(bool nearestOnly = false);
   // Gives each label that mapLabels left without a vertex to the nearest free loose end within
   // 0.6 average bond lengths whose bond, carried on, crosses the label's box or passes within
@@ -82,7 +83,10 @@ class Molecule : public Skeleton {
   // most the nearer end of each bond.
   std::vector<Vertex> _findCandidates(const Label &label, double limit, bool nearestOnly,
                                       const std::vector<Edge> &edges) const;
-  Vertex _joinCandidates(const std::vector<Vertex> &candidates);
+  // Joins the candidates into one vertex. Bonds that come to lead to one neighbour are one bond;
+  // with `countLines` they are the lines of one multiple bond (two plain lines a double bond,
+  // three or a double and a line a triple), drawn between two labels.
+  Vertex _joinCandidates(const std::vector<Vertex> &candidates, bool countLines);
   // Whether a label other than `label` lies nearer than `distance` to the loose end `end` of the
   // bond from `from`, and no farther off the bond's line than `label`.
   bool _nearerLabel(const Vertex &end, const Vertex &from, double distance,

@@ -138,6 +138,36 @@ TEST_F(MoleculeTest, DistantEndsJoinTheLabelTheirBondsRunInto) {
   }
 }
 
+TEST_F(MoleculeTest, LinesBetweenTwoLabelsAreOneMultipleBondWithTheRepairs) {
+  // A C over an O, joined by two vertical lines 6 px apart, as formula-style drawings draw a
+  // carbonyl; with `slanted`, the second line slants across the first, as no second line of a
+  // double bond does.
+  struct Case {
+    bool nearestOnly, slanted;
+    BondType expected;
+  };
+  const Case cases[] = {{true, false, DOUBLE}, {false, false, SINGLE}, {true, true, SINGLE}};
+  for (const Case &c : cases) {
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    fresh.getLabels().push_back(labelAt(-5, -12, 16, 12));
+    fresh.getLabels().push_back(labelAt(-5, 40, 16, 12));
+    fresh.addBond(Vec2d(0, 4), Vec2d(0, 36), SINGLE);
+    if (c.slanted)
+      fresh.addBond(Vec2d(14, 4), Vec2d(-2, 38), SINGLE);
+    else
+      fresh.addBond(Vec2d(6, 4), Vec2d(6, 36), SINGLE);
+    fresh.mapLabels(c.nearestOnly);
+    ASSERT_EQ(fresh.getMappedLabels().size(), 2u) << c.nearestOnly << c.slanted;
+    auto it = fresh.getMappedLabels().begin();
+    const Skeleton::Vertex a = it->first, b = (++it)->first;
+    const Skeleton::Edge bond = fresh.findEdge(a, b);
+    ASSERT_FALSE(bond.isNull()) << c.nearestOnly << c.slanted;
+    EXPECT_EQ(fresh.getEdgesCount(), 1) << c.nearestOnly << c.slanted;
+    EXPECT_EQ(fresh.getBondType(bond), c.expected) << c.nearestOnly << c.slanted;
+  }
+}
+
 TEST_F(MoleculeTest, NearestOnlyLeavesALooseEndToTheNearerLabelOnItsLine) {
   // A wedge up to a stereo H 10 pixels above its end; an NH 11 pixels to the right, which a
   // bond from the right also runs into. Mapped plainly, the NH takes the wedge's end too and
