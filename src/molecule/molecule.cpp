@@ -233,18 +233,36 @@ int Molecule::joinDistantEnds() {
   int joined = 0;
   for (const Vertex &v : getVertices()) {
     if (getDegree(v) != 1 || _mappedLabels.count(v) != 0) continue;
-    const Vertex other = getOtherEnd(getIncidentEdges(v).front(), v);
+    const Edge line = getIncidentEdges(v).front();
+    const Vertex other = getOtherEnd(line, v);
     const Vec2d end = getVertexPos(v), from = getVertexPos(other);
     const Vertex *target = nullptr;
     double nearest = limit;
     for (const auto &entry : _mappedLabels) {
-      if (entry.first == other || !findEdge(other, entry.first).isNull()) continue;
+      if (entry.first == other) continue;
       const double distance = Algebra::distance2rect(end, entry.second->rect);
       if (distance > nearest || !aimsInto(from, end, entry.second->rect)) continue;
       target = &entry.first;
       nearest = distance;
     }
     if (target == nullptr) continue;
+    const Edge held = findEdge(other, *target);
+    if (!held.isNull()) {
+      // The atoms are bonded already: a plain line beside their bond and as long is its second
+      // (or third) line.
+      const BondType type = getBondType(held);
+      Vec2d drawn, bond;
+      drawn.diff(end, from);
+      bond.diff(getVertexPos(*target), from);
+      if (getBondType(line) != SINGLE || (type != SINGLE && type != DOUBLE) ||
+          !(drawn.norm() > kMinLineShare * (bond.norm() - nearest)) ||
+          !(Vec2d::angle(drawn, bond) < kMaxLinesAngle))
+        continue;
+      setBondType(held, type == SINGLE ? DOUBLE : TRIPLE);
+      removeVertex(v);
+      joined++;
+      continue;
+    }
     _reconnectBonds(v, *target);
     removeVertex(v);
     joined++;

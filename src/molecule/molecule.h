@@ -70,10 +70,11 @@ class Molecule : public Skeleton {
   // end, or before a CH3. Returns how many labels it placed.
   int mapDistantLabels();
   // Joins each loose end without a label to the nearest labelled vertex within 0.6 average bond
-  // lengths whose label's box the end's bond, carried on, crosses, unless the two atoms are
-  // bonded already: drawings that write every atom's letters leave wide gaps between a bond
-  // and the letters it joins, and the label took its vertex from another bond. Returns how many
-  // ends it joined.
+  // lengths whose label's box the end's bond, carried on, crosses: drawings that write every
+  // atom's letters leave wide gaps between a bond and the letters it joins, and the label took
+  // its vertex from another bond. Where the two atoms are bonded already, a plain line within
+  // 20 degrees of their bond and nearly as long is its second or third line: the bond's order
+  // rises and the line goes. Returns how many ends it joined.
   int joinDistantEnds();
   // Marks as aromatic the bonds of the ring around each centre.
   void aromatize(const std::vector<Vec2d> &centers);

@@ -108,19 +108,24 @@ TEST_F(MoleculeTest, LabelSetApartGoesToTheLooseEndWhoseBondPointsAtIt) {
 }
 
 TEST_F(MoleculeTest, DistantEndsJoinTheLabelTheirBondsRunInto) {
-  // An O labelling the end of a bond from the right; a bond from the upper left stops 12 px
-  // short of the O's box (reach 24 px, 13.2 for the plain mapping).
+  // An O labelling the end of a bond from the right; a bond of type `line` from `from` stops
+  // short of the O's box (reach 24 px, 13.2 for the plain mapping). With `bonded`, a bond joins
+  // `from` to the O already.
   struct Case {
     const char *name;
     Vec2d from, end;
-    bool bonded, joined;
+    BondType line;
+    bool bonded;
+    bool joined;
+    BondType expected;  // of the bond between `from` and the O, when there is one
   };
   const Case cases[] = {
-      {"running into the box", Vec2d(-40, -40), Vec2d(-12, -12), false, true},
-      {"beside the box", Vec2d(-52, -8), Vec2d(-12, -8), false, false},
-      {"too far", Vec2d(-60, -60), Vec2d(-30, -30), false, false},
-      // The atoms are bonded already: the second line of a double bond, not another bond.
-      {"bonded already", Vec2d(-40, -40), Vec2d(-12, -12), true, false},
+      {"running into the box", Vec2d(-40, -40), Vec2d(-12, -12), SINGLE, false, true, SINGLE},
+      {"beside the box", Vec2d(-52, -8), Vec2d(-12, -8), SINGLE, false, false, SINGLE},
+      {"too far", Vec2d(-60, -60), Vec2d(-30, -30), SINGLE, false, false, SINGLE},
+      // The atoms are bonded already: a plain line along their bond is its second line.
+      {"beside a bond", Vec2d(-40, -40), Vec2d(-12, -12), SINGLE, true, true, DOUBLE},
+      {"a wedge beside a bond", Vec2d(-40, -40), Vec2d(-12, -12), SINGLE_UP, true, false, SINGLE},
   };
   for (const Case &c : cases) {
     Molecule fresh;
@@ -129,11 +134,15 @@ TEST_F(MoleculeTest, DistantEndsJoinTheLabelTheirBondsRunInto) {
     const Skeleton::Vertex o = fresh.getBondEnd(toO);
     fresh.getLabels().push_back(labelAt(0, 0, 10, 10));
     fresh.getMappedLabels()[o] = &fresh.getLabels().back();
-    const Skeleton::Edge bond = fresh.addBond(c.from, c.end, SINGLE);
+    const Skeleton::Edge bond = fresh.addBond(c.from, c.end, c.line);
     const Skeleton::Vertex far = fresh.getBondBegin(bond);
     if (c.bonded) fresh.addBond(far, o, SINGLE);
     EXPECT_EQ(fresh.joinDistantEnds(), c.joined ? 1 : 0) << c.name;
-    EXPECT_EQ(!fresh.findEdge(far, o).isNull(), c.joined || c.bonded) << c.name;
+    const Skeleton::Edge joined = fresh.findEdge(far, o);
+    ASSERT_EQ(!joined.isNull(), c.joined || c.bonded) << c.name;
+    if (!joined.isNull()) {
+      EXPECT_EQ(fresh.getBondType(joined), c.expected) << c.name;
+    }
     EXPECT_EQ(fresh.getVerticesCount(), c.joined ? 3 : 4) << c.name;
   }
 }
