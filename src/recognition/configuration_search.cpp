@@ -26,6 +26,7 @@
 #include "molecule/molecule.h"
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/reading_key.h"
+#include "recognition/stray_fragments.h"
 
 namespace varlo {
 
@@ -673,6 +674,10 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   settings.restore(_winner >= 0 ? readings[_winner].settings : base);
   if (_winner < 0) return false;
   molecule.swap(readings[_winner].molecule);
+  // Scored as read, so that a stray stroke still tells a pass that left it from one that did
+  // not; the chosen reading goes out without it.
+  const int strays = StrayFragments::remove(molecule);
+  if (strays > 0) log.print(false, "Removed %d stray strokes apart from the drawing", strays);
   const VariantOutcome &won = _outcomes[static_cast<size_t>(_winner)];
   log.print(false, "Best reading: variant %d (%s), score %.3f, after %d passes", _winner + 1,
             won.name.c_str(), won.score, static_cast<int>(_outcomes.size()));

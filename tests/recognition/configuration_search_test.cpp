@@ -59,17 +59,19 @@ TEST_F(ConfigurationSearchTest, ReadingAtAnotherScaleIsPlacedBackOnThePage) {
 }
 
 TEST_F(ConfigurationSearchTest, InkJoinedIntoOneDrawingIsTheSameAtEveryScale) {
-  // A loose bond 13 px beside the hexagon: close enough to belong to the drawing.
+  // A loose propane 13 px beside the hexagon: close enough to belong to the drawing (and too
+  // large for a stray stroke).
   Image page;
   std::vector<Vec2d> corners;
   test::hexagonPage(page, 360, 220, Vec2d(150, 120), 40, corners);
   const double right = 150 + 40 * std::cos(kPi / 6);
   test::inkLine(page, Vec2d(right + 16, 100), Vec2d(right + 56, 100), 1.5);
+  test::inkLine(page, Vec2d(right + 56, 100), Vec2d(right + 76, 135), 1.5);
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
     Molecule molecule;
     ASSERT_TRUE(readAtScale(page, scale, molecule));
-    EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), 8u);
+    EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), 9u);
   }
 }
 
