@@ -10,6 +10,8 @@
 
 #include "core/exception.h"
 #include "ocr/letter_classifier.h"
+#include "segmentation/scoped_segments.h"
+#include "segmentation/segmentator.h"
 
 namespace varlo {
 
@@ -55,34 +57,16 @@ struct Piece {
 // The letters of a glyph picture: its pieces of ink left to right, specks dropped, pieces one
 // above the other joined, and a piece as wide as two letters cut in two.
 std::vector<Piece> piecesOf(const Image &glyph) {
-  const int w = glyph.getWidth(), h = glyph.getHeight();
-  std::vector<char> seen(static_cast<size_t>(w) * h, 0);
   std::vector<Piece> pieces;
-  std::vector<int> stack;
-  for (int start = 0; start < w * h; start++) {
-    if (glyph[start] != kInk || seen[static_cast<size_t>(start)]) continue;
-    Piece p{start % w, start / w, start % w, start / w, 0};
-    seen[static_cast<size_t>(start)] = 1;
-    stack.assign(1, start);
-    while (!stack.empty()) {
-      const int i = stack.back();
-      stack.pop_back();
-      const int x = i % w, y = i / w;
-      p.left = std::min(p.left, x);
-      p.right = std::max(p.right, x);
-      p.top = std::min(p.top, y);
-      p.bottom = std::max(p.bottom, y);
-      p.pixels++;
-      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
-        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
-          const int n = nx + ny * w;
-          if (glyph[n] == kInk && !seen[static_cast<size_t>(n)]) {
-            seen[static_cast<size_t>(n)] = 1;
-            stack.push_back(n);
-          }
-        }
+  {
+    ScopedSegments found;
+    Segmentator::segmentate(glyph, found.list(), 3, kInk);
+    for (const Segment *s : found.list()) {
+      int pixels = 0;
+      for (int i = 0; i < s->getWidth() * s->getHeight(); i++) pixels += (*s)[i] == kInk ? 1 : 0;
+      pieces.push_back({s->getX(), s->getY(), s->getX() + s->getWidth() - 1,
+                        s->getY() + s->getHeight() - 1, pixels});
     }
-    pieces.push_back(p);
   }
   int largest = 0;
   for (const Piece &p : pieces) largest = std::max(largest, p.pixels);
