@@ -10,8 +10,9 @@ namespace varlo {
 // The texts a label may really have been, given the mistakes that letter recognition makes on
 // real drawings: H read as N (NH as "NN", CH3 as "CN3"), F as E, L or B (CF3 as "CE3"), 3 as 9,
 // l, I and 1 for one another, O and 0, S and 5, B and 8, a C touching its H read as M (CH2 as
-// "M2"), a lost subscript 2 or 3, and a letter that could not be read at all ('?'). The caller keeps the first spelling that makes sense at
-// the label's place, so the order is the ranking: fewer and likelier edits first.
+// "M2"), a lost subscript 2 or 3, and a letter that could not be read at all ('?'). The caller
+// keeps the first spelling that makes sense at the label's place, so the order is the ranking:
+// fewer and likelier edits first.
 class LabelSpeller {
  public:
   struct Spelling {

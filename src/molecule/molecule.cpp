@@ -183,8 +183,8 @@ void Molecule::mapLabels(bool nearestOnly) {
     std::vector<Vertex> candidates =
         _findCandidates(label, limit, nearestOnly, index.near(label.rect));
     if (candidates.empty()) continue;
-    Vertex target = candidates.size() == 1 ? candidates.front()
-                                            : _joinCandidates(candidates, nearestOnly);
+    Vertex target =
+        candidates.size() == 1 ? candidates.front() : _joinCandidates(candidates, nearestOnly);
     if (candidates.size() > 1) {
       // The join removed the candidates' bonds, which the index skips from now on, and made the
       // bonds of the new vertex, the newest of the graph. Only their ends can have become loose.
@@ -302,8 +302,7 @@ bool Molecule::_nearerLabel(const Vertex &end, const Vertex &from, double distan
   return false;
 }
 
-Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates,
-                                           bool countLines) {
+Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates, bool countLines) {
   std::size_t n = candidates.size();
   // Every candidate is a loose end: its one bond leads to others[i].
   std::vector<Edge> bonds(n);

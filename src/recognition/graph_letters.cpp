@@ -137,8 +137,8 @@ std::vector<Atom> atomsOf(const std::string &text) {
     const std::string symbol = symbolOf(a);
     if (symbol == "H") {
       hydrogens++;
-    } else if (heavy == nullptr && std::string(" N O S F Cl Br ").find(" " + symbol + " ") !=
-                                       std::string::npos) {
+    } else if (heavy == nullptr &&
+               std::string(" N O S F Cl Br ").find(" " + symbol + " ") != std::string::npos) {
       heavy = &a;
     } else {
       return {};
@@ -228,7 +228,8 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     // Pieces of the letter that its longer strokes tied to nothing short: every vertex in the
     // glyph's box.
     const Rectangle reach(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                          static_cast<int>(std::ceil(x1 - x0)), static_cast<int>(std::ceil(y1 - y0)));
+                          static_cast<int>(std::ceil(x1 - x0)),
+                          static_cast<int>(std::ceil(y1 - y0)));
     for (const Skeleton::Vertex &v : m.getVertices())
       if (knotIdOf(v) != static_cast<int>(id) && m.getMappedLabels().count(v) == 0 &&
           inside(m.getVertexPos(v), reach, margin)) {

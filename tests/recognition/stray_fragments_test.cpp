@@ -26,7 +26,7 @@ TEST_F(StrayFragmentsTest, BareStrokesApartFromADrawingGoLabelsStay) {
   Molecule m;
   chain(m, 6);
   m.addBond(Vec2d(0, 200), Vec2d(30, 200), SINGLE);  // a dash of the text below
-  m.addVertex(Vec2d(300, 0));                          // a speck
+  m.addVertex(Vec2d(300, 0));                        // a speck
   const Skeleton::Vertex chloride = m.addVertex(Vec2d(300, 100));
   m.getLabels().emplace_back();
   m.getLabels().back().satom.atoms.push_back(test::atom('C', 'l', -1));
