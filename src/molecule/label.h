@@ -2,6 +2,7 @@
 #define VARLO_MOLECULE_LABEL_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/rectangle.h"
@@ -25,6 +26,14 @@ struct Atom {
   // The subscript written after the symbol; 0 for none.
   std::int32_t count = 0;
 };
+
+// The letters of the atom's symbol as read ("Cl", "?"); empty when none was read.
+inline std::string symbolOf(const Atom &atom) {
+  std::string symbol;
+  if (atom.labelFirst != 0) symbol += atom.labelFirst;
+  if (atom.labelSecond != 0) symbol += atom.labelSecond;
+  return symbol;
+}
 
 // The atoms of one label, in reading order.
 struct Superatom {

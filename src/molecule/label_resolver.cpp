@@ -331,8 +331,7 @@ std::string LabelResolver::textOf(const std::vector<Atom> &atoms) {
   for (const Atom &atom : atoms) {
     Unit unit;
     unit.isotope = atom.isotope;
-    if (atom.labelFirst != 0) unit.symbol += atom.labelFirst;
-    if (atom.labelSecond != 0) unit.symbol += atom.labelSecond;
+    unit.symbol = symbolOf(atom);
     unit.count = std::clamp(atom.count, 0, kMaxCount);
     // The R-group number of a bare R is kept in its charge.
     if (unit.symbol == kRGroup && atom.charge > 0 && unit.count == 0)
@@ -385,9 +384,7 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
   }
   if (atoms.size() == 1) {
     const Atom &atom = atoms.front();
-    std::string symbol;
-    if (atom.labelFirst != 0) symbol += atom.labelFirst;
-    if (atom.labelSecond != 0) symbol += atom.labelSecond;
+    const std::string symbol = symbolOf(atom);
     if (symbol == kRGroup) {
       const int number = atom.charge != 0 ? atom.charge : atom.count;
       if (number >= 0 && number <= kMaxRGroup) {

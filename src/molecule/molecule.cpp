@@ -62,6 +62,12 @@ bool aimsInto(const Vec2d &from, const Vec2d &end, const Rectangle &box) {
 // least this share of the longer and they part by less than this angle.
 constexpr double kMinLineShare = 0.7;
 constexpr double kMaxLinesAngle = 20 * kPi / 180;
+
+// Whether `line`, drawn from an atom, runs beside `bond` from the same atom as a second line of
+// it: at least kMinLineShare of `length` long and within kMaxLinesAngle of it.
+bool runsBeside(const Vec2d &line, const Vec2d &bond, double length) {
+  return line.norm() > kMinLineShare * length && Vec2d::angle(line, bond) < kMaxLinesAngle;
+}
 // Bonds meeting at a label within this angle of parallel are joined at their ends' midpoint:
 // the crossing of their lines would be far off or undefined.
 constexpr double kParallelAngle = 0.25;
@@ -255,8 +261,7 @@ int Molecule::joinDistantEnds() {
       drawn.diff(end, from);
       bond.diff(getVertexPos(*target), from);
       if (getBondType(line) != SINGLE || (type != SINGLE && type != DOUBLE) ||
-          !(drawn.norm() > kMinLineShare * (bond.norm() - nearest)) ||
-          !(Vec2d::angle(drawn, bond) < kMaxLinesAngle))
+          !runsBeside(drawn, bond, bond.norm() - nearest))
         continue;
       setBondType(held, type == SINGLE ? DOUBLE : TRIPLE);
       removeVertex(v);
@@ -331,9 +336,8 @@ Skeleton::Vertex Molecule::_joinCandidates(const std::vector<Vertex> &candidates
       Vec2d a, b;
       a.diff(ends[i], getVertexPos(others[i]));
       b.diff(ends[j], getVertexPos(others[j]));
-      const double shorter = std::min(a.norm(), b.norm()), longer = std::max(a.norm(), b.norm());
-      if (!(shorter > kMinLineShare * longer)) continue;
-      if (Vec2d::angle(a, b) < kMaxLinesAngle) return true;
+      if (a.norm() > b.norm()) std::swap(a, b);
+      if (runsBeside(a, b, b.norm())) return true;
     }
     return false;
   };

@@ -48,8 +48,7 @@ std::string labelText(const Superatom &satom) {
   std::string text;
   for (const Atom &atom : satom.atoms) {
     if (atom.isotope > 0) text += std::to_string(atom.isotope);
-    if (atom.labelFirst != 0) text += atom.labelFirst;
-    if (atom.labelSecond != 0) text += atom.labelSecond;
+    text += symbolOf(atom);
     if (atom.count > 1) text += std::to_string(atom.count);
     if (atom.labelFirst == 'R' && atom.labelSecond == 0) continue;
     if (atom.charge != 0) {

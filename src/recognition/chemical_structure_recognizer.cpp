@@ -310,12 +310,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     // A mark before a letter read as a mass number no isotope of the element has (an O of
     // mass 2) was a speck or a stroke, not a digit.
     for (Label &label : molecule.getLabels())
-      for (Atom &atom : label.satom.atoms) {
-        std::string symbol(1, atom.labelFirst);
-        if (atom.labelSecond != 0) symbol += atom.labelSecond;
-        if (atom.isotope != 0 && !Elements::isPossibleMassNumber(symbol, atom.isotope))
+      for (Atom &atom : label.satom.atoms)
+        if (atom.isotope != 0 && !Elements::isPossibleMassNumber(symbolOf(atom), atom.isotope))
           atom.isotope = 0;
-      }
   }
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());

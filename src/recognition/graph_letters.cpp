@@ -12,6 +12,7 @@
 #include "ocr/letter_classifier.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
+#include "vector/algebra.h"
 
 namespace varlo {
 
@@ -42,6 +43,8 @@ constexpr double kStackedOverlap = 0.5;
 // the least ink in the middle part of its width.
 constexpr double kTwoLetterRatio = 1.35;
 constexpr double kCutFrom = 0.35, kCutTo = 0.65;
+// A vertex this close to a label's box lies on the label's letters.
+constexpr double kLabelMargin = 2;
 // An H belongs to a label when it stands beside it or below it: centres apart by less than this
 // many glyph sizes along the line, and half a size across.
 constexpr double kHydrogenReach = 1.6;
@@ -108,12 +111,6 @@ std::vector<Piece> piecesOf(const Image &glyph) {
   return pieces;
 }
 
-std::string symbolOf(const Atom &atom) {
-  std::string symbol(1, atom.labelFirst);
-  if (atom.labelSecond != 0) symbol += atom.labelSecond;
-  return symbol;
-}
-
 // The atoms of a text read from a knot, or none when it is no label a knot of line work holds:
 // one of N O S F Cl Br, the first three with one H before or after it.
 std::vector<Atom> atomsOf(const std::string &text) {
@@ -147,11 +144,6 @@ std::vector<Atom> atomsOf(const std::string &text) {
   if (heavy == nullptr || hydrogens > 1) return {};
   if (hydrogens == 1 && std::string("NOS").find(symbolOf(*heavy)) == std::string::npos) return {};
   return atoms;
-}
-
-bool inside(const Vec2d &p, const Rectangle &r, double margin) {
-  return p.x >= r.x - margin && p.x <= r.x + r.width + margin && p.y >= r.y - margin &&
-         p.y <= r.y + r.height + margin;
 }
 
 }  // namespace
@@ -220,7 +212,8 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
       x1 = std::max(x1, p.x);
       y1 = std::max(y1, p.y);
       // Over a label's box: the rest of a letter read there.
-      for (const Label &label : m.getLabels()) taken = taken || inside(p, label.rect, 2);
+      for (const Label &label : m.getLabels())
+        taken = taken || Algebra::distance2rect(p, label.rect) <= kLabelMargin;
     }
     const double side = std::max(x1 - x0, y1 - y0);
     if (taken || side < kMinKnotSide * bond || side > kMaxKnotSide * bond) continue;
@@ -232,7 +225,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
                           static_cast<int>(std::ceil(y1 - y0)));
     for (const Skeleton::Vertex &v : m.getVertices())
       if (knotIdOf(v) != static_cast<int>(id) && m.getMappedLabels().count(v) == 0 &&
-          inside(m.getVertexPos(v), reach, margin)) {
+          Algebra::distance2rect(m.getVertexPos(v), reach) <= margin) {
         knotOf[v] = static_cast<int>(id);
         knot.push_back(v);
       }
@@ -340,7 +333,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
   for (const Skeleton::Vertex &v : m.getVertices()) {
     if (m.getDegree(v) != 0 || m.getMappedLabels().count(v) != 0) continue;
     for (const Label &label : m.getLabels())
-      if (inside(m.getVertexPos(v), label.rect, 2)) {
+      if (Algebra::distance2rect(m.getVertexPos(v), label.rect) <= kLabelMargin) {
         m.removeVertex(v);
         break;
       }

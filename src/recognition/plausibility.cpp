@@ -162,13 +162,6 @@ int maxValence(const std::string &symbol, int charge) {
   return neutral < 0 ? -1 : neutral + std::abs(charge);
 }
 
-std::string letters(const Atom &atom) {
-  std::string text;
-  if (atom.labelFirst != 0) text += atom.labelFirst;
-  if (atom.labelSecond != 0) text += atom.labelSecond;
-  return text;
-}
-
 bool isBareHydrogenLetter(const Atom &atom) {
   return atom.labelFirst == 'H' && atom.labelSecond == 0;
 }
@@ -176,7 +169,7 @@ bool isBareHydrogenLetter(const Atom &atom) {
 // The symbol text as the molfile carries it (MolfileSaver::_writeAtomText): a single atom by its
 // letters alone, a group with its mass numbers, counts and charges, "\S" before superscripts.
 std::string labelText(const Superatom &satom) {
-  if (satom.atoms.size() == 1) return letters(satom.atoms.front());
+  if (satom.atoms.size() == 1) return symbolOf(satom.atoms.front());
   std::string text;
   char number[32];
   for (const Atom &atom : satom.atoms) {
@@ -184,7 +177,7 @@ std::string labelText(const Superatom &satom) {
       std::snprintf(number, sizeof number, "\\S%d", atom.isotope);
       text += number;
     }
-    text += letters(atom);
+    text += symbolOf(atom);
     if (atom.count > 1) {
       std::snprintf(number, sizeof number, "%d", atom.count);
       text += number;
@@ -297,7 +290,7 @@ Reading readLabel(const Label &label) {
   // A lone atom is written by its letters alone, whatever its count; in a group, a count on the
   // heavy atom (C2H5) makes it a group of its own.
   if (heavy == nullptr || (atoms.size() > 1 && heavy->count > 1)) return r;
-  const std::string symbol = letters(*heavy);
+  const std::string symbol = symbolOf(*heavy);
   if (!isElement(symbol)) return r;
   r.kind = Reading::kElement;
   r.symbol = symbol;

@@ -14,9 +14,7 @@ int StereoHydrogens::restore(Molecule &molecule) {
     std::vector<Atom> &atoms = mapped.second->satom.atoms;
     if (label.symbols.size() != 1 || atoms.size() != 1) continue;
     Atom &atom = atoms.front();
-    std::string symbol(1, atom.labelFirst);
-    if (atom.labelSecond != 0) symbol += atom.labelSecond;
-    if (Elements::isSymbol(symbol) || molecule.getDegree(mapped.first) != 1) continue;
+    if (Elements::isSymbol(symbolOf(atom)) || molecule.getDegree(mapped.first) != 1) continue;
     const BondType type = molecule.getBondType(molecule.getIncidentEdges(mapped.first).front());
     if (type != SINGLE_UP && type != SINGLE_DOWN) continue;
     atom = Atom();
