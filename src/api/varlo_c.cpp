@@ -49,6 +49,9 @@ void requireNotNull(const void *pointer, const char *what) {
 // pass seldom misses the same line.
 constexpr double kPlausibleEnough = 0.05;
 constexpr int kConfirmationPasses = 1;
+// Plausible readings that disagree with the same features found are settled by a vote of up to
+// this many more passes.
+constexpr int kTieBreakPasses = 2;
 
 // A new zero-terminated copy of `text` for the host; `length` counts the zero.
 char *newText(const std::string &text, int *length) {
@@ -344,6 +347,7 @@ int varloRecognizeBest(void) {
                                [](const Molecule &m) { return assessReading(m).score; });
     search.setGoal(kPlausibleEnough);
     search.setConfirmationPasses(kConfirmationPasses);
+    search.setTieBreakPasses(kTieBreakPasses);
     search.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
     search.setThreads(record.searchThreads);
     if (!search.run(record.image, record.molecule)) {
@@ -477,6 +481,7 @@ int varloRecognizeAll(void) {
     PageReader reader(getRecognizer(), [](const Molecule &m) { return assessReading(m).score; });
     reader.setGoal(kPlausibleEnough);
     reader.setConfirmationPasses(kConfirmationPasses);
+    reader.setTieBreakPasses(kTieBreakPasses);
     reader.setTimeBudget(getSettings()[keys::kBestTimeBudget].doubleValue);
     reader.setThreads(record.searchThreads);
     // Built aside and committed at the end: a failure leaves no half list behind.

@@ -52,6 +52,37 @@ int drawnFeatures(const Molecule &molecule) {
   return count;
 }
 
+// A plausible reading of the search, in list order.
+struct PlausibleReading {
+  int index;
+  std::uint64_t key;
+  int features;
+};
+
+// Among the plausible readings with the most drawn features, the first of those that make the
+// reading most of them make, and how many make it; `split` when they make more than one.
+struct ReadingVote {
+  int index = -1;
+  int votes = 0;
+  bool split = false;
+};
+
+ReadingVote voteOn(const std::vector<PlausibleReading> &readings) {
+  ReadingVote vote;
+  int most = -1;
+  for (const PlausibleReading &r : readings) most = std::max(most, r.features);
+  std::map<std::uint64_t, int> counts;
+  for (const PlausibleReading &r : readings)
+    if (r.features == most) counts[r.key]++;
+  for (const PlausibleReading &r : readings)
+    if (r.features == most && counts[r.key] > vote.votes) {
+      vote.index = r.index;
+      vote.votes = counts[r.key];
+    }
+  vote.split = counts.size() > 1;
+  return vote;
+}
+
 // The most pixels a variant may enlarge the page to.
 constexpr double kMaxEnlargedPixels = 8e6;
 
@@ -117,6 +148,8 @@ struct PassPlan {
   const RecognitionSettings::Snapshot &base;
   double goal;
   int confirmationPasses;
+  // Passes past the confirming ones that may still run to settle a disagreement.
+  int tieBreakPasses;
   double budget;
   bool lineRepairs;
 };
@@ -393,7 +426,8 @@ class PassBoard {
     if (result.fault)
       _limit = std::min(_limit, index + 1);
     else if (result.outcome.recognised && result.outcome.score <= _plan.goal)
-      _limit = std::min(_limit, index + 1 + static_cast<size_t>(_plan.confirmationPasses));
+      _limit = std::min(
+          _limit, index + 1 + static_cast<size_t>(_plan.confirmationPasses + _plan.tieBreakPasses));
     // Passes past the limit run for nothing: the caller never takes them.
     _abandonFrom(_limit);
     _changed.notify_all();
@@ -594,8 +628,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
 
   // Debug pictures are saved under fixed names, which threads would overwrite at once.
   const int threads = debugSession() ? 1 : _threads;
-  const PassPlan plan{_variants,           _scorer, page,        base, _goal,
-                      _confirmationPasses, _budget, _lineRepairs};
+  const PassPlan plan{_variants,           _scorer,         page,    base,        _goal,
+                      _confirmationPasses, _tieBreakPasses, _budget, _lineRepairs};
   PassBoard board(plan, _recognizer, threads);
   // Every reading until the search ends: where none is plausible, the winner may be one the
   // passes agree on rather than the best-scored.
@@ -604,13 +638,19 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     RecognitionSettings::Snapshot settings;
   };
   std::map<int, Reading> readings;
+  std::vector<PlausibleReading> plausibles;
   int firstPlausible = -1, winnerFeatures = 0;
   for (size_t i = 0; i < _variants.size(); i++) {
-    // Whether this variant ends the confirming passes of the first plausible reading. Every
-    // variant after that reading counts, whether it reads the page or not: the board starts
-    // none past them.
+    // Whether this variant ends the confirming passes of the first plausible reading, and any
+    // passes that settle a disagreement among the readings so far. Every variant after that
+    // reading counts, whether it reads the page or not: the board starts none past them.
     auto confirmed = [&] {
-      return firstPlausible >= 0 && static_cast<int>(i) - firstPlausible >= _confirmationPasses;
+      if (firstPlausible < 0) return false;
+      const int past = static_cast<int>(i) - firstPlausible;
+      if (past < _confirmationPasses) return false;
+      if (past >= _confirmationPasses + _tieBreakPasses) return true;
+      const ReadingVote vote = voteOn(plausibles);
+      return !vote.split || vote.votes >= 2;
     };
     // The first variant runs alone, or beside the passes that would confirm its reading: it
     // reads most clean drawings, and those need no more. Every thread joins in after it.
@@ -658,10 +698,25 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     reading.molecule.swap(pass->molecule);
     reading.settings.swap(pass->settings);
     board.release(i);
-    if (plausible && firstPlausible < 0) firstPlausible = static_cast<int>(i);
+    if (plausible) {
+      if (firstPlausible < 0) firstPlausible = static_cast<int>(i);
+      plausibles.push_back({static_cast<int>(i), outcome.key, features});
+    }
     if (confirmed()) break;
   }
   board.stop();
+
+  if (_tieBreakPasses > 0 && !plausibles.empty()) {
+    // Plausible readings that found as much disagree on a letter or a bond more often than they
+    // miss the same one: a reading two passes make outweighs the first.
+    const ReadingVote vote = voteOn(plausibles);
+    if (vote.votes >= 2 && vote.index != _winner) {
+      log.print(false,
+                "Variant %d read as %d plausible passes read the page, instead of variant %d",
+                vote.index + 1, vote.votes, _winner + 1);
+      _winner = vote.index;
+    }
+  }
 
   if (_winner >= 0 && _outcomes[static_cast<size_t>(_winner)].score > _goal) {
     const int agreed = consensus(_outcomes, _winner);

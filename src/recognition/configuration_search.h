@@ -56,9 +56,10 @@ struct VariantOutcome {
 // Runs the pipeline over an ordered list of variants and keeps the most plausible reading, or,
 // when none scores at most the goal, the one most passes agree on among the best-scored
 // (consensus). It stops as soon as a reading scores at most the goal, or that many passes later
-// (setConfirmationPasses), so a clean drawing costs a pass or two, and it starts no variant that
-// would end after the time budget (the first pass always runs), nor one that cannot help the page
-// (a variant for grey pages on a page of two levels, one enlarging a large page). The session's
+// (setConfirmationPasses; a few more while those readings disagree, setTieBreakPasses), so a
+// clean drawing costs a pass or two, and it starts no variant that would end after the time
+// budget (the first pass always runs), nor one that cannot help the page (a variant for grey
+// pages on a page of two levels, one enlarging a large page). The session's
 // settings afterwards are those the winning variant ran with. A reading whose drawing holds
 // under 30 % of the page's ink scores 10 more than the scorer says: it read part of the page.
 //
@@ -84,6 +85,10 @@ class ConfigurationSearch {
   // that reach it, the one with the most double, triple, aromatic and stereo bonds is kept.
   // 0 stops at the first.
   void setConfirmationPasses(int count) { _confirmationPasses = count; }
+  // How many more variants may run when the plausible readings with the most such bonds still
+  // disagree after the confirming passes, none of them made twice; the reading that two of them
+  // make is then kept over the first. 0 (the default) never runs more.
+  void setTieBreakPasses(int count) { _tieBreakPasses = count < 0 ? 0 : count; }
   void setTimeBudget(double seconds) { _budget = seconds; }
   // Repairs of the line work that the configurations leave alone (bonds broken behind others
   // joined, CrossingBridger; the bond graph's clean-up repairs, Skeleton::modifyGraph), in every
@@ -116,6 +121,7 @@ class ConfigurationSearch {
   std::vector<RecognitionVariant> _variants;
   double _goal = 0;
   int _confirmationPasses = 0;
+  int _tieBreakPasses = 0;
   int _threads = 1;
   double _budget = 0;
   bool _lineRepairs = true;

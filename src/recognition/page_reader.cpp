@@ -69,6 +69,7 @@ int PageReader::read(const Image &page, const Sink &sink) {
     ConfigurationSearch search(_recognizer, _scorer);
     search.setGoal(_goal);
     search.setConfirmationPasses(_confirmationPasses);
+    search.setTieBreakPasses(_tieBreakPasses);
     search.setTimeBudget(_budget);
     search.setThreads(_threads);
     Molecule molecule;

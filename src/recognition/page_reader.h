@@ -26,6 +26,7 @@ class PageReader {
   // As for ConfigurationSearch; the budget is for each structure.
   void setGoal(double goal) { _goal = goal; }
   void setConfirmationPasses(int count) { _confirmationPasses = count; }
+  void setTieBreakPasses(int count) { _tieBreakPasses = count; }
   void setTimeBudget(double seconds) { _budget = seconds; }
   void setThreads(int threads) { _threads = threads; }
 
@@ -39,6 +40,7 @@ class PageReader {
   ConfigurationSearch::Scorer _scorer;
   double _goal = 0;
   int _confirmationPasses = 0;
+  int _tieBreakPasses = 0;
   double _budget = 0;
   int _threads = 1;
 };

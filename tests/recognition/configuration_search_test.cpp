@@ -144,6 +144,53 @@ TEST_F(ConfigurationSearchTest, ConfirmingVariantThatDoesNotRunEndsTheSearch) {
   }
 }
 
+TEST_F(ConfigurationSearchTest, PlausibleReadingsThatDisagreeAreSettledByTheNextPasses) {
+  // A hexagon with a methyl drawn in grey, which a low binarisation level loses: both readings
+  // are plausible to this scorer and have no bond but single ones, so they tie on what they
+  // found. Up to two more passes vote; the reading two passes make wins.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(150, 110), 40, corners);
+  Image grey;
+  grey.copy(page);
+  grey.fillWhite();
+  test::inkLine(grey, corners[0], Vec2d(corners[0].x, corners[0].y - 40), 1.5);
+  for (int y = 0; y < page.getHeight(); y++)
+    for (int x = 0; x < page.getWidth(); x++)
+      if (grey.getByte(x, y) == kInk && page.getByte(x, y) != kInk) page.getByte(x, y) = 150;
+  RecognitionVariant loses, keeps;
+  loses.config = keeps.config = 0;
+  loses.overrideLevel = keeps.overrideLevel = true;
+  loses.level = 100;
+  keeps.level = 220;
+  struct Case {
+    std::vector<RecognitionVariant> order;
+    int tieBreak, passes, winner, atoms;
+  } cases[] = {
+      {{loses, keeps, keeps, keeps}, 0, 2, 0, 6},  // no vote: the first of equals
+      {{loses, keeps, keeps, keeps}, 2, 3, 1, 7},  // the third pass sides with the second
+      {{loses, keeps, loses, keeps}, 2, 3, 0, 6},  // ... or with the first
+      {{loses, loses, keeps, keeps}, 2, 2, 0, 6},  // agreed at once: no more passes
+      {{loses, keeps}, 2, 2, 0, 6},                // nothing left to vote
+  };
+  for (const Case &c : cases) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << ", threads " << threads);
+      ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+      search.setVariants(c.order);
+      search.setConfirmationPasses(1);
+      search.setTieBreakPasses(c.tieBreak);
+      search.setThreads(threads);
+      search.setTimeBudget(100);
+      Molecule molecule;
+      ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+      EXPECT_EQ(search.outcomes().size(), static_cast<size_t>(c.passes));
+      EXPECT_EQ(search.winner(), c.winner);
+      EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), static_cast<size_t>(c.atoms));
+    }
+  }
+}
+
 TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   Image page;
   std::vector<Vec2d> corners;
