@@ -22,6 +22,8 @@ constexpr double kShortBondsGapFactor = 0.4;
 constexpr double kMinLinesOffset = 0.09;
 // The middle of the short line must project well inside the long one.
 constexpr double kInsideFactor = 0.98;
+// With own lengths, the widest spacing of a long bond's lines as a share of its longer line.
+constexpr double kOwnLengthGapFactor = 0.2;
 // The degree sum of two free lines: each of their four ends has one bond.
 constexpr int kFreeLinesDegreeSum = 4;
 
@@ -33,11 +35,16 @@ Vec2d middleOf(const Vec2d &a, const Vec2d &b) {
 
 }  // namespace
 
-MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton)
+MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton, bool ownLengths)
     : _skeleton(skeleton),
       _gapFactor(gapFactor(skeleton.getAvgBondLength())),
-      _avgBondLength(skeleton.getAvgBondLength()) {
+      _avgBondLength(skeleton.getAvgBondLength()),
+      _ownLengths(ownLengths),
+      _reach(_gapFactor * _avgBondLength) {
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
+  if (_ownLengths)
+    for (const Skeleton::Edge &e : skeleton.getEdges())
+      _reach = std::max(_reach, kOwnLengthGapFactor * skeleton.getBondInfo(e).length);
 }
 
 double MultipleBondChecker::gapFactor(double avgBondLength) {
@@ -95,7 +102,10 @@ bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleto
   const Vec2d &lE = firstIsShorter ? _line2.pe : _line1.pe;
   const double gap =
       (Algebra::distance2segment(sB, lB, lE) + Algebra::distance2segment(sE, lB, lE)) / 2;
-  return gap <= _gapFactor * _avgBondLength;
+  double limit = _gapFactor * _avgBondLength;
+  if (_ownLengths)
+    limit = std::max(limit, kOwnLengthGapFactor * std::max(_line1.bond.length, _line2.bond.length));
+  return gap <= limit;
 }
 
 bool MultipleBondChecker::checkTriple(const Skeleton::Edge &third) {

@@ -12,14 +12,17 @@ namespace varlo {
 // reads the average bond length and "ParLinesEps" when it is built.
 class MultipleBondChecker {
  public:
-  explicit MultipleBondChecker(const Skeleton &skeleton);
+  // With `ownLengths`, the lines of a bond longer than the drawing's average may lie apart by a
+  // share of their own length: in drawings whose bonds differ much in length (a ring drawn wide
+  // beside short S=O bonds), the average says little of a long bond's spacing.
+  explicit MultipleBondChecker(const Skeleton &skeleton, bool ownLengths = false);
 
   bool checkDouble(const Skeleton::Edge &first, const Skeleton::Edge &second);
   // Extends the pair of the last successful checkDouble; call it only right after one.
   bool checkTriple(const Skeleton::Edge &third);
   // Both tests pass only for lines that come this close to each other: a double bond's lines,
   // and a triple bond's third line and one of the pair's lines.
-  double reach() const { return _gapFactor * _avgBondLength; }
+  double reach() const { return _reach; }
 
   // The widest spacing of a multiple bond's lines, as a share of the average bond length.
   static double gapFactor(double avgBondLength);
@@ -32,6 +35,8 @@ class MultipleBondChecker {
   double _gapFactor;
   double _avgBondLength;
   double _parLinesEps;
+  bool _ownLengths;
+  double _reach;
 };
 
 // Orders candidate pairs longest first, by the mean length of their two lines.

@@ -86,6 +86,32 @@ TEST_F(MultipleBondTest, CheckDoubleAcceptsCloseParallelLinesOnly) {
   }
 }
 
+TEST_F(MultipleBondTest, LongBondsLinesMayLieApartByAShareOfTheirOwnLength) {
+  // A bond of 100 px in a drawing whose bonds average 40 px: its lines 18 px apart are past the
+  // average's 16 px, within a fifth of their own length.
+  struct Case {
+    const char *name;
+    double length, spacing;
+    bool own, result;
+  };
+  const Case cases[] = {
+      {"by the average", 100, 18, false, false},
+      {"by its own length", 100, 18, true, true},
+      {"too far for its own length", 100, 22, true, false},
+      {"a short bond keeps the average's limit", 40, 18, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Skeleton local;
+    local.setInitialAvgBondLength(kAvg);
+    Skeleton::Edge first = line(local, 0, 0, c.length, 0);
+    Skeleton::Edge second = line(local, 10, c.spacing, c.length - 10, c.spacing);
+    MultipleBondChecker checker(local, c.own);
+    EXPECT_EQ(checker.checkDouble(first, second), c.result);
+    EXPECT_GE(checker.reach(), c.own ? 0.2 * c.length : 16.0);
+  }
+}
+
 TEST_F(MultipleBondTest, CheckDoubleRejectsLinesJoinedCrosswise) {
   Skeleton::Vertex b1 = s.addVertex(Vec2d(0, 0)), e1 = s.addVertex(Vec2d(40, 0));
   Skeleton::Vertex b2 = s.addVertex(Vec2d(0, 8)), e2 = s.addVertex(Vec2d(40, 8));
