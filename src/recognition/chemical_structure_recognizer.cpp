@@ -59,6 +59,10 @@ void saveLayer(const SegmentDeque &layer, const Image &page, const char *path) {
   ImageUtils::saveImageToFile(picture, path);
 }
 
+// A piece of the drawing that the window left apart has a box at least this share of the
+// drawing's box; smaller ones are captions, numbers and specks.
+constexpr double kMinPartShare = 0.1;
+
 // The first of the largest boxes: later stages see nothing outside it.
 const Segment *largest(const SegmentDeque &segments) {
   const Segment *best = nullptr;
@@ -71,6 +75,32 @@ const Segment *largest(const SegmentDeque &segments) {
     }
   }
   return best;
+}
+
+// The pieces of `segments` that make the drawing with `drawing`, itself first: on pages drawn
+// large, the gap on either side of a label (an N between two rings) can be wider than the window
+// reaches, and the drawing falls into parts. Pieces of a sizeable share of the drawing's box
+// within a window's width of the parts gathered so far join it. Returns the box of them all.
+Rectangle gatherDrawing(const SegmentDeque &segments, const Segment &drawing, int window,
+                        std::vector<const Segment *> &parts) {
+  parts.assign(1, &drawing);
+  Rectangle box = drawing.getRectangle();
+  const double area = static_cast<double>(drawing.getWidth()) * drawing.getHeight();
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const Segment *s : segments) {
+      if (std::find(parts.begin(), parts.end(), s) != parts.end()) continue;
+      if (static_cast<double>(s->getWidth()) * s->getHeight() < kMinPartShare * area) continue;
+      if (Rectangle::distance(box, s->getRectangle()) > window) continue;
+      parts.push_back(s);
+      const int x0 = std::min(box.x, s->getX()), y0 = std::min(box.y, s->getY());
+      const int x1 = std::max(box.x + box.width, s->getX() + s->getWidth());
+      const int y1 = std::max(box.y + box.height, s->getY() + s->getHeight());
+      box = Rectangle(x0, y0, x1 - x0, y1 - y0);
+      grown = true;
+    }
+  }
+  return box;
 }
 
 // The repairs of labels the best-of-variants search asks for ("LabelRepairs").
@@ -199,10 +229,26 @@ bool ChemicalStructureRecognizer::_superSegmentation(Run &run, Molecule &molecul
     return false;
   }
   const Segment &drawing = *largest(run.segments.list());
-  run.working.copy(drawing);
+  std::vector<const Segment *> parts{&drawing};
+  Rectangle box = drawing.getRectangle();
+  if (labelRepairs())
+    box = gatherDrawing(run.segments.list(), drawing, settings[keys::kSuperSegWndSize].intValue,
+                        parts);
+  if (parts.size() == 1) {
+    run.working.copy(drawing);
+  } else {
+    run.working.init(box.width, box.height);
+    run.working.fillWhite();
+    for (const Segment *s : parts)
+      for (int y = 0; y < s->getHeight(); y++)
+        for (int x = 0; x < s->getWidth(); x++)
+          if (s->isInk(x, y))
+            run.working.getByte(s->getX() - box.x + x, s->getY() - box.y + y) = kInk;
+    log.print(false, "Gathered %d pieces of the drawing", static_cast<int>(parts.size()));
+  }
   // Every position of the result is relative to the drawing's box; this maps it back.
   PagePlacement placement;
-  placement.offset = Vec2d(drawing.getX(), drawing.getY());
+  placement.offset = Vec2d(box.x, box.y);
   molecule.setPlacement(placement);
   settings.set<int>(keys::kImgHeight, run.working.getHeight());
   settings.set<int>(keys::kImgWidth, run.working.getWidth());

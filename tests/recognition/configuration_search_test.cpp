@@ -75,6 +75,26 @@ TEST_F(ConfigurationSearchTest, InkJoinedIntoOneDrawingIsTheSameAtEveryScale) {
   }
 }
 
+TEST_F(ConfigurationSearchTest, PieceBeyondTheWindowJoinsTheDrawingWhenLabelsAreRepaired) {
+  // A propane 30 px beside the hexagon: past the window's reach (20 px each side in
+  // configuration 0), within its width. The search gathers it, as a large piece of the drawing;
+  // configuration 0 alone reads the hexagon only.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 360, 220, Vec2d(150, 120), 40, corners);
+  const double right = 150 + 40 * std::cos(kPi / 6);
+  test::inkLine(page, Vec2d(right + 30, 100), Vec2d(right + 70, 100), 1.5);
+  test::inkLine(page, Vec2d(right + 70, 100), Vec2d(right + 90, 135), 1.5);
+  getSettings().initConfig(0);
+  Molecule plain;
+  getRecognizer().image2mol(page, plain);
+  EXPECT_EQ(ReadingOverlay::atomPositions(plain).size(), 6u);
+
+  Molecule searched;
+  ASSERT_TRUE(readAtScale(page, 1.0, searched));
+  EXPECT_EQ(ReadingOverlay::atomPositions(searched).size(), 9u);
+}
+
 TEST_F(ConfigurationSearchTest, ConfirmingPassKeepsThePlausibleReadingThatFoundMoreLines) {
   // A hexagon with the inner line of one double bond drawn in grey: a low binarisation level
   // loses it, a high one keeps it. Both readings are equally plausible to this scorer.
