@@ -77,29 +77,53 @@ const Segment *largest(const SegmentDeque &segments) {
   return best;
 }
 
+// Whether `s` lies within `reach` of `near` and is large enough to be a part of the drawing.
+bool isPart(const Segment &s, const Rectangle &near, double minArea, int reach) {
+  return static_cast<double>(s.getWidth()) * s.getHeight() >= minArea &&
+         Rectangle::distance(near, s.getRectangle()) <= reach;
+}
+
+bool inside(const Rectangle &r, const Rectangle &box) {
+  return r.x >= box.x && r.y >= box.y && r.x + r.width <= box.x + box.width &&
+         r.y + r.height <= box.y + box.height;
+}
+
 // The pieces of `segments` that make the drawing with `drawing`, itself first: on pages drawn
 // large, the gap on either side of a label (an N between two rings) can be wider than the window
-// reaches, and the drawing falls into parts. Pieces of a sizeable share of the drawing's box
-// within a window's width of the parts gathered so far join it. Returns the box of them all.
+// reaches, and the drawing falls into parts. A piece of a sizeable share of the drawing's box
+// within a window's width of the parts gathered so far joins it, and so does a smaller one (the
+// label) within that width of both the parts and such a piece beyond it; once parts were
+// gathered, so does every piece inside their box. Returns the box of them all.
 Rectangle gatherDrawing(const SegmentDeque &segments, const Segment &drawing, int window,
                         std::vector<const Segment *> &parts) {
   parts.assign(1, &drawing);
   Rectangle box = drawing.getRectangle();
-  const double area = static_cast<double>(drawing.getWidth()) * drawing.getHeight();
+  const double minArea = kMinPartShare * drawing.getWidth() * drawing.getHeight();
+  auto gathered = [&parts](const Segment *s) {
+    return std::find(parts.begin(), parts.end(), s) != parts.end();
+  };
+  auto add = [&](const Segment *s) {
+    parts.push_back(s);
+    const int x0 = std::min(box.x, s->getX()), y0 = std::min(box.y, s->getY());
+    const int x1 = std::max(box.x + box.width, s->getX() + s->getWidth());
+    const int y1 = std::max(box.y + box.height, s->getY() + s->getHeight());
+    box = Rectangle(x0, y0, x1 - x0, y1 - y0);
+  };
   for (bool grown = true; grown;) {
     grown = false;
     for (const Segment *s : segments) {
-      if (std::find(parts.begin(), parts.end(), s) != parts.end()) continue;
-      if (static_cast<double>(s->getWidth()) * s->getHeight() < kMinPartShare * area) continue;
-      if (Rectangle::distance(box, s->getRectangle()) > window) continue;
-      parts.push_back(s);
-      const int x0 = std::min(box.x, s->getX()), y0 = std::min(box.y, s->getY());
-      const int x1 = std::max(box.x + box.width, s->getX() + s->getWidth());
-      const int y1 = std::max(box.y + box.height, s->getY() + s->getHeight());
-      box = Rectangle(x0, y0, x1 - x0, y1 - y0);
+      if (gathered(s) || Rectangle::distance(box, s->getRectangle()) > window) continue;
+      bool joins = isPart(*s, box, minArea, window);
+      for (const Segment *t : segments)
+        joins = joins || (t != s && !gathered(t) && isPart(*t, s->getRectangle(), minArea, window));
+      if (!joins) continue;
+      add(s);
       grown = true;
     }
   }
+  if (parts.size() > 1)
+    for (const Segment *s : segments)
+      if (!gathered(s) && inside(s->getRectangle(), box)) parts.push_back(s);
   return box;
 }
 

@@ -75,24 +75,47 @@ TEST_F(ConfigurationSearchTest, InkJoinedIntoOneDrawingIsTheSameAtEveryScale) {
   }
 }
 
-TEST_F(ConfigurationSearchTest, PieceBeyondTheWindowJoinsTheDrawingWhenLabelsAreRepaired) {
-  // A propane 30 px beside the hexagon: past the window's reach (20 px each side in
-  // configuration 0), within its width. The search gathers it, as a large piece of the drawing;
-  // configuration 0 alone reads the hexagon only.
-  Image page;
-  std::vector<Vec2d> corners;
-  test::hexagonPage(page, 360, 220, Vec2d(150, 120), 40, corners);
+TEST_F(ConfigurationSearchTest, PiecesBeyondTheWindowJoinTheDrawingWhenLabelsAreRepaired) {
+  // Configuration 0's window reaches 20 px on each side. A propane set 30 px beside the hexagon
+  // is a large piece within the window's width: the search gathers it, configuration 0 alone
+  // reads the hexagon only. Set 55 px apart, it joins only through a small stroke between them,
+  // 25 px from each (a label's place); once pieces are gathered, a zigzag inside their box but
+  // apart from both joins as well.
+  struct Case {
+    const char *name;
+    double gap;
+    bool bridge, inside;
+    size_t plain, searched;
+  } cases[] = {
+      {"a large piece within the window's width", 30, false, false, 6, 9},
+      {"too far", 55, false, false, 6, 6},
+      {"joined through a small piece", 55, true, false, 6, 9},
+      {"with a piece inside the gathered box", 30, false, true, 6, 12},
+  };
   const double right = 150 + 40 * std::cos(kPi / 6);
-  test::inkLine(page, Vec2d(right + 30, 100), Vec2d(right + 70, 100), 1.5);
-  test::inkLine(page, Vec2d(right + 70, 100), Vec2d(right + 90, 135), 1.5);
-  getSettings().initConfig(0);
-  Molecule plain;
-  getRecognizer().image2mol(page, plain);
-  EXPECT_EQ(ReadingOverlay::atomPositions(plain).size(), 6u);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Image page;
+    std::vector<Vec2d> corners;
+    test::hexagonPage(page, 420, 260, Vec2d(150, 120), 40, corners);
+    const double x = right + c.gap;
+    test::inkLine(page, Vec2d(x, 100), Vec2d(x + 40, 100), 1.5);
+    test::inkLine(page, Vec2d(x + 40, 100), Vec2d(x + 60, 135), 1.5);
+    if (c.bridge) test::inkLine(page, Vec2d(right + 25, 94), Vec2d(right + 25, 106), 1.5);
+    if (c.inside) {
+      test::inkLine(page, Vec2d(x, 148), Vec2d(x + 12, 157), 1.5);
+      test::inkLine(page, Vec2d(x + 12, 157), Vec2d(x + 24, 148), 1.5);
+    }
+    getSettings().initConfig(0);
+    getSettings().set<int>(keys::kLabelRepairs, 0);
+    Molecule plain;
+    getRecognizer().image2mol(page, plain);
+    EXPECT_EQ(ReadingOverlay::atomPositions(plain).size(), c.plain);
 
-  Molecule searched;
-  ASSERT_TRUE(readAtScale(page, 1.0, searched));
-  EXPECT_EQ(ReadingOverlay::atomPositions(searched).size(), 9u);
+    Molecule searched;
+    ASSERT_TRUE(readAtScale(page, 1.0, searched));
+    EXPECT_EQ(ReadingOverlay::atomPositions(searched).size(), c.searched);
+  }
 }
 
 TEST_F(ConfigurationSearchTest, ConfirmingPassKeepsThePlausibleReadingThatFoundMoreLines) {
