@@ -88,12 +88,26 @@ bool inside(const Rectangle &r, const Rectangle &box) {
          r.y + r.height <= box.y + box.height;
 }
 
+// Whether some ink of `part` lies within `reach` of the box of `s`.
+bool inkNear(const Segment &part, const Segment &s, int reach) {
+  const int x0 = std::max(s.getX() - reach, part.getX());
+  const int y0 = std::max(s.getY() - reach, part.getY());
+  const int x1 = std::min(s.getX() + s.getWidth() + reach, part.getX() + part.getWidth());
+  const int y1 = std::min(s.getY() + s.getHeight() + reach, part.getY() + part.getHeight());
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      if (part.isInk(x - part.getX(), y - part.getY())) return true;
+  return false;
+}
+
 // The pieces of `segments` that make the drawing with `drawing`, itself first: on pages drawn
 // large, the gap on either side of a label (an N between two rings) can be wider than the window
 // reaches, and the drawing falls into parts. A piece of a sizeable share of the drawing's box
 // within a window's width of the parts gathered so far joins it, and so does a smaller one (the
-// label) within that width of both the parts and such a piece beyond it; once parts were
-// gathered, so does every piece inside their box. Returns the box of them all.
+// label) within that width of both the parts and such a piece beyond it. Once parts were
+// gathered, so does every piece inside their box within that width of their ink (a label
+// between them that bridges nothing new), not a caption's letter the box takes in by chance.
+// Returns the box of them all.
 Rectangle gatherDrawing(const SegmentDeque &segments, const Segment &drawing, int window,
                         std::vector<const Segment *> &parts) {
   parts.assign(1, &drawing);
@@ -121,9 +135,17 @@ Rectangle gatherDrawing(const SegmentDeque &segments, const Segment &drawing, in
       grown = true;
     }
   }
-  if (parts.size() > 1)
-    for (const Segment *s : segments)
-      if (!gathered(s) && inside(s->getRectangle(), box)) parts.push_back(s);
+  if (parts.size() > 1) {
+    const size_t large = parts.size();
+    for (const Segment *s : segments) {
+      if (gathered(s) || !inside(s->getRectangle(), box)) continue;
+      for (size_t k = 0; k < large; k++)
+        if (inkNear(*parts[k], *s, window)) {
+          parts.push_back(s);
+          break;
+        }
+    }
+  }
   return box;
 }
 

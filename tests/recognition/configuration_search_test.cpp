@@ -80,17 +80,19 @@ TEST_F(ConfigurationSearchTest, PiecesBeyondTheWindowJoinTheDrawingWhenLabelsAre
   // is a large piece within the window's width: the search gathers it, configuration 0 alone
   // reads the hexagon only. Set 55 px apart, it joins only through a small stroke between them,
   // 25 px from each (a label's place); once pieces are gathered, a zigzag inside their box but
-  // apart from both joins as well.
+  // apart from both joins as well, unless it lies farther than the window's width from their ink
+  // (a caption's letter).
   struct Case {
     const char *name;
     double gap;
-    bool bridge, inside;
+    bool bridge, inside, far;
     size_t plain, searched;
   } cases[] = {
-      {"a large piece within the window's width", 30, false, false, 6, 9},
-      {"too far", 55, false, false, 6, 6},
-      {"joined through a small piece", 55, true, false, 6, 9},
-      {"with a piece inside the gathered box", 30, false, true, 6, 12},
+      {"a large piece within the window's width", 30, false, false, false, 6, 9},
+      {"too far", 55, false, false, false, 6, 6},
+      {"joined through a small piece", 55, true, false, false, 6, 9},
+      {"with a piece inside the gathered box", 30, false, true, false, 6, 12},
+      {"with a piece inside the box, far from the ink", 30, false, false, true, 6, 9},
   };
   const double right = 150 + 40 * std::cos(kPi / 6);
   for (const Case &c : cases) {
@@ -100,7 +102,14 @@ TEST_F(ConfigurationSearchTest, PiecesBeyondTheWindowJoinTheDrawingWhenLabelsAre
     test::hexagonPage(page, 420, 260, Vec2d(150, 120), 40, corners);
     const double x = right + c.gap;
     test::inkLine(page, Vec2d(x, 100), Vec2d(x + 40, 100), 1.5);
-    test::inkLine(page, Vec2d(x + 40, 100), Vec2d(x + 60, 135), 1.5);
+    if (c.far) {
+      // The propane turns down far enough to leave room inside the box below the hexagon.
+      test::inkLine(page, Vec2d(x + 40, 100), Vec2d(x + 40, 225), 1.5);
+      test::inkLine(page, Vec2d(118, 212), Vec2d(130, 221), 1.5);
+      test::inkLine(page, Vec2d(130, 221), Vec2d(142, 212), 1.5);
+    } else {
+      test::inkLine(page, Vec2d(x + 40, 100), Vec2d(x + 60, 135), 1.5);
+    }
     if (c.bridge) test::inkLine(page, Vec2d(right + 25, 94), Vec2d(right + 25, 106), 1.5);
     if (c.inside) {
       test::inkLine(page, Vec2d(x, 148), Vec2d(x + 12, 157), 1.5);
