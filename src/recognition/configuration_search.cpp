@@ -138,6 +138,8 @@ struct PassResult {
   // A variant passed over (for grey pages on a page of two levels, enlarging a large page): not
   // run, and no pass.
   bool skipped = false;
+  // The pass was told to stop while it ran: its result may be a failure it did not have.
+  bool abandoned = false;
 };
 
 // What every pass of one search shares; read only while passes run.
@@ -148,8 +150,6 @@ struct PassPlan {
   const RecognitionSettings::Snapshot &base;
   double goal;
   int confirmationPasses;
-  // Passes past the confirming ones that may still run to settle a disagreement.
-  int tieBreakPasses;
   double budget;
   bool lineRepairs;
 };
@@ -292,6 +292,7 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
   }
   outcome.seconds = secondsSince(passStart);
   result.settings = settings.snapshot();
+  result.abandoned = abandon.load(std::memory_order_relaxed);
 }
 
 // Hands the variants out in list order to the caller's thread and to worker threads, each with
@@ -352,7 +353,28 @@ class PassBoard {
         _changed.wait(lock);
       }
     }
+    if (_results[i].abandoned && !_results[i].skipped) {
+      // Abandoned as past the passes a plausible reading wanted, and wanted after all (extend):
+      // run again, so that the result does not depend on when the pass was told to stop.
+      _results[i] = PassResult();
+      _abandoned[i].store(false, std::memory_order_relaxed);
+      lock.unlock();
+      _hostPass(i);
+      lock.lock();
+      _finish(i);
+    }
     return &_results[i];
+  }
+
+  // Lets the variants before `end` run after all, past the confirming passes that a plausible
+  // reading allowed, to settle a disagreement; a pass abandoned meanwhile runs again when taken.
+  // A failure's end and the budget's still hold.
+  void extend(size_t end) {
+    std::lock_guard<std::mutex> guard(_lock);
+    end = std::min({end, _faultEnd, _budgetEnd, _plan.variants.size()});
+    if (end <= _limit) return;
+    _limit = end;
+    _changed.notify_all();
   }
 
   // Frees what variant `i` left once the caller has taken from it what it keeps.
@@ -423,11 +445,11 @@ class PassBoard {
     const PassResult &result = _results[index];
     _done[index] = 1;
     _slowestPass = std::max(_slowestPass, result.outcome.seconds);
-    if (result.fault)
+    if (result.fault) {
       _limit = std::min(_limit, index + 1);
-    else if (result.outcome.recognised && result.outcome.score <= _plan.goal)
-      _limit = std::min(
-          _limit, index + 1 + static_cast<size_t>(_plan.confirmationPasses + _plan.tieBreakPasses));
+      _faultEnd = std::min(_faultEnd, index + 1);
+    } else if (result.outcome.recognised && result.outcome.score <= _plan.goal)
+      _limit = std::min(_limit, index + 1 + static_cast<size_t>(_plan.confirmationPasses));
     // Passes past the limit run for nothing: the caller never takes them.
     _abandonFrom(_limit);
     _changed.notify_all();
@@ -500,6 +522,8 @@ class PassBoard {
   size_t _limit;
   // The first variant that the time budget kept from starting.
   size_t _budgetEnd = SIZE_MAX;
+  // The variant after the first that failed outside the library.
+  size_t _faultEnd = SIZE_MAX;
   double _slowestPass = 0;
   const bool _capture;
   Log &_hostLog;
@@ -628,8 +652,8 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
 
   // Debug pictures are saved under fixed names, which threads would overwrite at once.
   const int threads = debugSession() ? 1 : _threads;
-  const PassPlan plan{_variants,           _scorer,         page,    base,        _goal,
-                      _confirmationPasses, _tieBreakPasses, _budget, _lineRepairs};
+  const PassPlan plan{_variants,           _scorer, page,        base, _goal,
+                      _confirmationPasses, _budget, _lineRepairs};
   PassBoard board(plan, _recognizer, threads);
   // Every reading until the search ends: where none is plausible, the winner may be one the
   // passes agree on rather than the best-scored.
@@ -650,7 +674,11 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
       if (past < _confirmationPasses) return false;
       if (past >= _confirmationPasses + _tieBreakPasses) return true;
       const ReadingVote vote = voteOn(plausibles);
-      return !vote.split || vote.votes >= 2;
+      if (!vote.split || vote.votes >= 2) return true;
+      // Only now may the board start the passes that settle it: started with every plausible
+      // reading, they would hold up the searches that need none.
+      board.extend(static_cast<size_t>(firstPlausible + 1 + _confirmationPasses + _tieBreakPasses));
+      return false;
     };
     // The first variant runs alone, or beside the passes that would confirm its reading: it
     // reads most clean drawings, and those need no more. Every thread joins in after it.

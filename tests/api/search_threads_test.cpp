@@ -55,8 +55,8 @@ Reading taken() {
   Reading r;
   r.molfile = text(&varloSaveMolToBuffer);
   r.molfile.erase(0, r.molfile.find('\n', r.molfile.find('\n') + 1));
-  r.diagnostics = std::regex_replace(text(&varloGetDiagnostics),
-                                     std::regex(R"("seconds":[0-9.]*)"), "\"seconds\":0");
+  r.diagnostics = std::regex_replace(text(&varloGetDiagnostics), std::regex(R"("seconds":[0-9.]*)"),
+                                     "\"seconds\":0");
   r.log.swap(gLines);
   r.settings = getSettings().snapshot();
   return r;
@@ -159,10 +159,10 @@ TEST_F(SearchThreads, KeepTheWinnerAndTheStopOfTheListOrder) {
     size_t outcomes;
   };
   const Case cases[] = {
-      {{3, 2, 0, -1, -2, -3}, 2, 3},   // the goal at the third; better ones after it never count
-      {{2, 1, 1, 1.5, 1, 4}, 1, 6},    // no goal: the first of the equal best
-      {{0, -5, -5, -5, -5, -5}, 0, 1}, // the first reaches the goal alone
-      {{9, 8, 7, 6, 5, 0}, 5, 6},      // the goal at the last one
+      {{3, 2, 0, -1, -2, -3}, 2, 3},    // the goal at the third; better ones after it never count
+      {{2, 1, 1, 1.5, 1, 4}, 1, 6},     // no goal: the first of the equal best
+      {{0, -5, -5, -5, -5, -5}, 0, 1},  // the first reaches the goal alone
+      {{9, 8, 7, 6, 5, 0}, 5, 6},       // the goal at the last one
   };
   for (const Case &c : cases) {
     std::map<long, double> byScale;
@@ -188,13 +188,65 @@ TEST_F(SearchThreads, KeepTheWinnerAndTheStopOfTheListOrder) {
       ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
       EXPECT_EQ(search.winner(), c.winner);
       EXPECT_EQ(search.outcomes().size(), c.outcomes);
-      EXPECT_NEAR(molecule.getPlacement().factorX, 1 / scales[static_cast<size_t>(c.winner)],
-                  0.01);
+      EXPECT_NEAR(molecule.getPlacement().factorX, 1 / scales[static_cast<size_t>(c.winner)], 0.01);
       // The winner's measurements (its page size ...) stay in the session.
       if (threads == 1)
         alone = getSettings().snapshot();
       else
         EXPECT_TRUE(getSettings().snapshot() == alone);
+    }
+  }
+}
+
+// Plausible readings that disagree are settled by passes the board starts only then; passes it
+// had started and abandoned before run again, so threads change nothing.
+TEST_F(SearchThreads, SettleDisagreeingReadingsAsOneThreadDoes) {
+  // A hexagon with a grey methyl, which the low level loses.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(150, 110), 40, corners);
+  Image grey;
+  grey.copy(page);
+  grey.fillWhite();
+  test::inkLine(grey, corners[0], Vec2d(corners[0].x, corners[0].y - 40), 1.5);
+  for (int y = 0; y < page.getHeight(); y++)
+    for (int x = 0; x < page.getWidth(); x++)
+      if (grey.getByte(x, y) == kInk && page.getByte(x, y) != kInk) page.getByte(x, y) = 150;
+  // The first variant reads nothing: then every thread starts a pass at once. The first
+  // plausible reading is quick and the others slow (enlarged), so those past its confirming
+  // pass are told to stop while they run, until the disagreement wants them after all.
+  RecognitionVariant blank, loses, keeps;
+  blank.config = loses.config = keeps.config = 0;
+  blank.overrideLevel = loses.overrideLevel = keeps.overrideLevel = true;
+  blank.level = 0;
+  loses.level = 100;
+  keeps.level = 220;
+  RecognitionVariant slowLoses = loses, slowKeeps = keeps;
+  slowLoses.scale = slowKeeps.scale = 3;
+  struct Case {
+    std::vector<RecognitionVariant> order;
+    int winner;
+    size_t outcomes;
+  } cases[] = {
+      {{blank, loses, slowKeeps, slowKeeps, slowLoses, slowLoses, slowLoses}, 2, 4},
+      {{blank, loses, slowKeeps, slowLoses, slowKeeps, slowKeeps, slowKeeps}, 1, 4},
+      {{blank, keeps, slowLoses, slowKeeps, slowLoses, slowLoses, slowLoses}, 1, 4},
+  };
+  for (const Case &c : cases) {
+    for (int threads : {1, 4, 7}) {
+      SCOPED_TRACE(::testing::Message() << "case " << (&c - cases) << ", threads " << threads);
+      ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 0.0; });
+      search.setVariants(c.order);
+      search.setConfirmationPasses(1);
+      search.setTieBreakPasses(2);
+      search.setTimeBudget(1e6);
+      search.setThreads(threads);
+      Molecule molecule;
+      ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+      EXPECT_EQ(search.winner(), c.winner);
+      EXPECT_EQ(search.outcomes().size(), c.outcomes);
+      for (size_t k = 1; k < search.outcomes().size(); k++)
+        EXPECT_TRUE(search.outcomes()[k].recognised) << search.outcomes()[k].error;
     }
   }
 }
