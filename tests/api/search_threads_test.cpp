@@ -55,8 +55,8 @@ Reading taken() {
   Reading r;
   r.molfile = text(&varloSaveMolToBuffer);
   r.molfile.erase(0, r.molfile.find('\n', r.molfile.find('\n') + 1));
-  r.diagnostics = std::regex_replace(text(&varloGetDiagnostics), std::regex(R"("seconds":[0-9.]*)"),
-                                     "\"seconds\":0");
+  r.diagnostics = std::regex_replace(text(&varloGetDiagnostics),
+                                     std::regex(R"("seconds":[0-9.]*)"), "\"seconds\":0");
   r.log.swap(gLines);
   r.settings = getSettings().snapshot();
   return r;
@@ -159,10 +159,10 @@ TEST_F(SearchThreads, KeepTheWinnerAndTheStopOfTheListOrder) {
     size_t outcomes;
   };
   const Case cases[] = {
-      {{3, 2, 0, -1, -2, -3}, 2, 3},    // the goal at the third; better ones after it never count
-      {{2, 1, 1, 1.5, 1, 4}, 1, 6},     // no goal: the first of the equal best
-      {{0, -5, -5, -5, -5, -5}, 0, 1},  // the first reaches the goal alone
-      {{9, 8, 7, 6, 5, 0}, 5, 6},       // the goal at the last one
+      {{3, 2, 0, -1, -2, -3}, 2, 3},   // the goal at the third; better ones after it never count
+      {{2, 1, 1, 1.5, 1, 4}, 1, 6},    // no goal: the first of the equal best
+      {{0, -5, -5, -5, -5, -5}, 0, 1}, // the first reaches the goal alone
+      {{9, 8, 7, 6, 5, 0}, 5, 6},      // the goal at the last one
   };
   for (const Case &c : cases) {
     std::map<long, double> byScale;
@@ -188,7 +188,8 @@ TEST_F(SearchThreads, KeepTheWinnerAndTheStopOfTheListOrder) {
       ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
       EXPECT_EQ(search.winner(), c.winner);
       EXPECT_EQ(search.outcomes().size(), c.outcomes);
-      EXPECT_NEAR(molecule.getPlacement().factorX, 1 / scales[static_cast<size_t>(c.winner)], 0.01);
+      EXPECT_NEAR(molecule.getPlacement().factorX, 1 / scales[static_cast<size_t>(c.winner)],
+                  0.01);
       // The winner's measurements (its page size ...) stay in the session.
       if (threads == 1)
         alone = getSettings().snapshot();
