@@ -20,6 +20,8 @@ constexpr Confusion kConfusions[] = {
     {"O", "0"}, {"5", "S"}, {"S", "5"}, {"8", "B"}, {"B", "8"},
     // A C touching the H after it, in bold faces set tight, is one glyph much like an M.
     {"M", "CH"},
+    // A subscript 3 scanned thick closes its middle and opens like a small s.
+    {"s", "3"},
 };
 
 // Subscripts that are small and thin enough to be lost.

@@ -141,6 +141,7 @@ TEST(LabelSpeller, KnowsTheConfusionsOfRealDrawings) {
       {"NN", "NH"},  {"CN3", "CH3"},   {"CE3", "CF3"},   {"CL3", "CF3"}, {"F9C", "F3C"},
       {"CI", "Cl"},  {"C1", "Cl"},     {"0Me", "OMe"},   {"5Me", "SMe"}, {"8n", "Bn"},
       {"FC", "F3C"}, {"CO2N", "CO2H"}, {"?O2H", "CO2H"}, {"M2", "CH2"},
+      {"CHs", "CH3"},
   };
   for (const auto &p : pairs) EXPECT_TRUE(oneEditAway(p.first, p.second)) << p.first;
   for (const LabelSpeller::Spelling &s : LabelSpeller::spellings("?OH")) {
@@ -249,6 +250,8 @@ TEST_F(LabelResolverTest, MisreadLabelsAreSpeltByTheirLikeliestFittingReading) {
       {"M3", {1}, false, "element  C1@C"},
       {"M", {1, 1, 1}, false, "element  C1@C"},
       {"Me", {1}, false, "group Me C1@C"},
+      {"CHs", {1}, false, "element  C1@C"},
+      {"HsC", {1}, true, "element  C1@C"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(read(c.label, c.orders, c.fromRight), c.expected) << c.label;
