@@ -18,6 +18,7 @@ constexpr const char *kVariables[] = {"X", "Y", "Z", "Ar", "Het", "Q", "L", "A"}
 constexpr char kRGroup[] = "R";
 constexpr char kHydrogen[] = "H";
 constexpr char kCarbon[] = "C";
+constexpr char kOxygen[] = "O";
 constexpr const char *kHalogens[] = {"F", "Cl", "Br", "I"};
 
 // A label read the other way round costs more than one misread letter: drawing programs write
@@ -54,6 +55,12 @@ bool isHalogen(const std::string &symbol) {
   for (const char *halogen : kHalogens)
     if (symbol == halogen) return true;
   return false;
+}
+
+// Atoms whose oxygens counted after them are double bonds (SO2, PO2): a chain of oxygens never
+// is what such a label means.
+bool takesOxygens(const std::string &symbol) {
+  return symbol == "S" || symbol == "Se" || symbol == "P";
 }
 
 bool hasDigitOrSign(const std::string &word) {
@@ -225,6 +232,11 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
         if (last >= 0) fragment.bonds.push_back({last, atom, 1});
         backbone.push_back(atom);
         last = atom;
+        continue;
+      }
+      if (unit.symbol == kOxygen && last >= 0 && unit.isotope == 0 && unit.charge == 0 &&
+          takesOxygens(fragment.atoms[static_cast<std::size_t>(last)].symbol)) {
+        for (int i = 0; i < count; i++) fragment.bonds.push_back({last, newAtom(kOxygen), 2});
         continue;
       }
       if (!isHalogen(unit.symbol) || last < 0 || unit.isotope != 0 || unit.charge != 0)

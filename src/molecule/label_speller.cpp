@@ -22,6 +22,8 @@ constexpr Confusion kConfusions[] = {
     {"M", "CH"},
     // A subscript 3 scanned thick closes its middle and opens like a small s.
     {"s", "3"},
+    // The subscript 2 of an O2 touching the O's lower right makes a Q.
+    {"Q", "O2"},
 };
 
 // Subscripts that are small and thin enough to be lost.

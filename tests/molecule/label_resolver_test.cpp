@@ -252,6 +252,13 @@ TEST_F(LabelResolverTest, MisreadLabelsAreSpeltByTheirLikeliestFittingReading) {
       {"Me", {1}, false, "group Me C1@C"},
       {"CHs", {1}, false, "element  C1@C"},
       {"HsC", {1}, true, "element  C1@C"},
+      // Oxygens counted after a sulfur are double bonds: a sulfonyl between two bonds, read
+      // either way; a Q that an O2 makes; a sulfonyl has no room for one bond only.
+      {"SO2", {1, 1}, false, "group SO2 O2 S1@S"},
+      {"O2S", {1, 1}, true, "group O2S O2 S1@S"},
+      {"SO2CH3", {1}, false, "group SO2CH3 C1 O2 S1@S"},
+      {"SQ", {1, 1}, false, "group SO2 O2 S1@S"},
+      {"SO2", {1}, false, "unknown SO2"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(read(c.label, c.orders, c.fromRight), c.expected) << c.label;
