@@ -258,7 +258,7 @@ void ChemicalStructureRecognizer::_imageProcessing() {
   Log &log = getLog();
   log.mark();
   _grey.clear();
-  if (labelRepairs() && GraphLetters::faint(_img)) _grey.copy(_img);
+  if (labelRepairs()) _grey.copy(_img);
   _processFilter();
   log.print(true, "Image processing");
 }

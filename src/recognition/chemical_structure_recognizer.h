@@ -78,8 +78,8 @@ class ChemicalStructureRecognizer {
   // The font of the last font selection; kept until the next run with symbols.
   std::shared_ptr<Font> _font;
   Image _img;
-  // The page before binarisation, kept for the search's label repairs when its ink is faint;
-  // empty otherwise.
+  // The page before binarisation, kept for the search's label repairs (letters traced as bonds
+  // are read from it); empty otherwise.
   Image _grey;
   bool _carveLabels = false;
   bool _bridgeCrossings = false;

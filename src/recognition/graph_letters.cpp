@@ -18,11 +18,6 @@ namespace varlo {
 
 namespace {
 
-// A page whose pixels darker than kInkedLevel are below kDarkLevel less than this share of the
-// time is faint. Crisp drawings, anti-aliased or not, have most of their ink near black.
-constexpr int kInkedLevel = 200;
-constexpr int kDarkLevel = 80;
-constexpr double kMaxDarkShare = 0.2;
 // Bonds shorter than this share of the drawing's bond length tie a knot together.
 constexpr double kKnotBond = 0.5;
 // The longer side of a knot's box, in bond lengths: a letter's size.
@@ -147,16 +142,6 @@ std::vector<Atom> atomsOf(const std::string &text) {
 }
 
 }  // namespace
-
-bool GraphLetters::faint(const Image &grey) {
-  if (!grey.isInit()) return false;
-  long long inked = 0, dark = 0;
-  for (int i = 0; i < grey.getWidth() * grey.getHeight(); i++) {
-    inked += grey[i] < kInkedLevel ? 1 : 0;
-    dark += grey[i] < kDarkLevel ? 1 : 0;
-  }
-  return inked > 0 && static_cast<double>(dark) < kMaxDarkShare * static_cast<double>(inked);
-}
 
 int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
   if (!grey.isInit()) return 0;
@@ -288,7 +273,9 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
       continue;
     }
     const std::vector<Atom> atoms = atomsOf(text);
-    if (atoms.empty() || outer.empty()) continue;
+    // A knot no bond leaves is a letter whose bonds stop short of it: its atom stands alone
+    // until the loose ends that run into its box are joined to it.
+    if (atoms.empty()) continue;
 
     const Skeleton::Vertex atom = m.addVertex(Vec2d((x0 + x1) / 2, (y0 + y1) / 2));
     for (const Outer &o : outer) m.addBond(atom, o.far, o.type);

@@ -40,17 +40,17 @@ Image chainWithAnN(unsigned char ink) {
 // ending at its lower left and upper right corners.
 struct TracedChain {
   Molecule molecule;
-  Skeleton::Vertex before, after;
+  Skeleton::Vertex before, after, lowerLeft, upperRight;
   TracedChain() {
     molecule.setInitialAvgBondLength(60);
     const Skeleton::Vertex a = molecule.addVertex(Vec2d(10, 100));
     before = molecule.addVertex(Vec2d(60, 100));
     after = molecule.addVertex(Vec2d(175, 35));
     const Skeleton::Vertex d = molecule.addVertex(Vec2d(235, 50));
-    const Skeleton::Vertex lowerLeft = molecule.addVertex(Vec2d(111, 79));
+    lowerLeft = molecule.addVertex(Vec2d(111, 79));
     const Skeleton::Vertex upperLeft = molecule.addVertex(Vec2d(111, 61));
     const Skeleton::Vertex lowerRight = molecule.addVertex(Vec2d(124, 79));
-    const Skeleton::Vertex upperRight = molecule.addVertex(Vec2d(124, 61));
+    upperRight = molecule.addVertex(Vec2d(124, 61));
     molecule.addBond(a, before, SINGLE);
     molecule.addBond(before, lowerLeft, SINGLE);
     molecule.addBond(lowerLeft, upperLeft, SINGLE);
@@ -61,9 +61,8 @@ struct TracedChain {
   }
 };
 
-TEST_F(GraphLettersTest, AKnotOnAFaintPageIsReadAsTheLetterItTraced) {
+TEST_F(GraphLettersTest, AKnotIsReadAsTheLetterItTraced) {
   const Image page = chainWithAnN(110);
-  ASSERT_TRUE(GraphLetters::faint(page));
   TracedChain chain;
   ScopedSegments symbols;
   EXPECT_EQ(GraphLetters::read(page, chain.molecule, symbols.list()), 1);
@@ -78,8 +77,21 @@ TEST_F(GraphLettersTest, AKnotOnAFaintPageIsReadAsTheLetterItTraced) {
   EXPECT_EQ(symbols.list().size(), 1u);
 }
 
-TEST_F(GraphLettersTest, CrispPagesAndReadLabelsKeepTheirKnots) {
-  EXPECT_FALSE(GraphLetters::faint(chainWithAnN(0)));
+TEST_F(GraphLettersTest, AKnotNoBondLeavesIsAnAtomOfItsOwn) {
+  // The chain's bonds stop short of the N on a crisp page: the zigzag is a piece by itself.
+  TracedChain chain;
+  chain.molecule.removeBond(chain.before, chain.lowerLeft);
+  chain.molecule.removeBond(chain.upperRight, chain.after);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(chainWithAnN(0), chain.molecule, symbols.list()), 1);
+  EXPECT_EQ(chain.molecule.getVerticesCount(), 5);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 0);
+}
+
+TEST_F(GraphLettersTest, ReadLabelsKeepTheirKnots) {
   // A label read over the knot already says what it is.
   TracedChain chain;
   chain.molecule.getLabels().emplace_back();
