@@ -343,6 +343,9 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     const int returned =
         StrayStrokes::returnToGraphics(run.symbols.list(), run.graphics.list(), capHeight);
     if (returned > 0) log.print(false, "Returned %d bond pieces to the line work", returned);
+    const int inner = StrayStrokes::returnInnerLines(run.symbols.list(), run.graphics.list(),
+                                                     run.working, capHeight);
+    if (inner > 0) log.print(false, "Returned %d second lines of double bonds", inner);
     const int parted = TouchingLetters::part(run.symbols.list(), capHeight);
     if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
   }

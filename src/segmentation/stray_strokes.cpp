@@ -1,5 +1,6 @@
 #include "segmentation/stray_strokes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -11,6 +12,35 @@ namespace {
 
 // Spread across the stroke's line as a share of the spread along it: a pen stroke is thin.
 constexpr double kMaxSpreadRatio = 0.12;
+// A double bond's other line runs beside the stroke at least this far from its axis (pixels,
+// and a share of its length), at most this share of its length away; it covers this share of
+// the samples along the middle part of the stroke, looked for a pixel to either side.
+constexpr double kMinGap = 3;
+constexpr double kMinGapShare = 0.1;
+constexpr double kMaxGapShare = 0.5;
+constexpr double kSampledShare = 0.8;
+constexpr double kMinCover = 0.9;
+
+// Whether a line of `page` runs beside the stroke through `centre` along `dir` (unit), of the
+// given length, on either side.
+bool lineBeside(const Image &page, double cx, double cy, double dx, double dy, double length) {
+  const double nx = -dy, ny = dx;
+  auto ink = [&page](double x, double y) {
+    return page.isInk(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  };
+  const double half = kSampledShare * length / 2;
+  for (int side : {1, -1})
+    for (double d = std::max(kMinGap, kMinGapShare * length); d <= kMaxGapShare * length; d += 1) {
+      int samples = 0, hits = 0;
+      for (double t = -half; t <= half; t += 1) {
+        const double x = cx + t * dx + side * d * nx, y = cy + t * dy + side * d * ny;
+        samples++;
+        hits += ink(x, y) || ink(x + nx, y + ny) || ink(x - nx, y - ny) ? 1 : 0;
+      }
+      if (samples > 0 && hits >= kMinCover * samples) return true;
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -27,6 +57,38 @@ bool StrayStrokes::isStraightStroke(const Segment &s, double minLength) {
   // A uniform stroke of length L spreads L^2 / 12 along itself.
   if (std::sqrt(12 * along) < minLength) return false;
   return m.spreadAcross() <= kMaxSpreadRatio * std::sqrt(along);
+}
+
+int StrayStrokes::returnInnerLines(SegmentDeque &symbols, SegmentDeque &graphics, const Image &page,
+                                   int capHeight) {
+  if (capHeight <= 0) return 0;
+  int moved = 0;
+  for (std::size_t i = 0; i < symbols.size();) {
+    const Segment &s = *symbols[i];
+    bool inner = false;
+    if (isStraightStroke(s, kMinInnerShare * capHeight)) {
+      InkMoments m;
+      double sx = 0, sy = 0;
+      for (int y = 0; y < s.getHeight(); y++)
+        for (int x = 0; x < s.getWidth(); x++)
+          if (s.isInk(x, y)) {
+            m.add(x, y);
+            sx += x;
+            sy += y;
+          }
+      const double angle = m.axis();
+      inner = lineBeside(page, s.getX() + sx / m.count(), s.getY() + sy / m.count(),
+                         std::cos(angle), std::sin(angle), std::sqrt(12 * m.along()));
+    }
+    if (!inner) {
+      i++;
+      continue;
+    }
+    graphics.push_back(symbols[i]);
+    symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(i));
+    moved++;
+  }
+  return moved;
 }
 
 int StrayStrokes::returnToGraphics(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight) {

@@ -16,12 +16,20 @@ class StrayStrokes {
   // otherwise. Does nothing without a capital height (capHeight <= 0). Returns the number moved.
   static int returnToGraphics(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight);
 
+  // Moves to the end of `graphics` every symbol that is the second line of a double bond: a
+  // straight stroke at least kMinInnerShare of the capital height long, with a line of `page`
+  // (the drawing) beside it, parallel, no farther than half its length, along all of it. Such a
+  // line, short and set apart from its bond, looks like an l or an I. Returns the number moved.
+  static int returnInnerLines(SegmentDeque &symbols, SegmentDeque &graphics, const Image &page,
+                              int capHeight);
+
   // Whether the ink of `s` is one straight stroke longer than `minLength`: it lies along one
   // line, across which it is no wider than a pen.
   static bool isStraightStroke(const Segment &s, double minLength);
 
   // Longest side of a stray stroke, as a share of the capital height.
   static constexpr double kMinLengthShare = 1.5;
+  static constexpr double kMinInnerShare = 0.8;
 };
 
 }  // namespace varlo

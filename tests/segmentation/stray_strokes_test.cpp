@@ -82,3 +82,42 @@ TEST(StrayStrokesTest, OnlyLongStraightStrokesAreBondPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page with a bond from (20, 20) to (20, 80) drawn 3 px wide, and a symbol: a stroke of 24 px
+// (a capital's length: no bond piece by its length alone) from (20 + gap, 38), straight down, or
+// slanted by `slant` px over its length; `bond` false leaves the bond out.
+int innerLinesReturned(double gap, double slant, bool bond) {
+  Image page(100, 100);
+  page.fillWhite();
+  auto ink = [&page](double x0, double y0, double x1, double y1) {
+    for (int k = 0; k <= 200; k++) {
+      const double x = x0 + (x1 - x0) * k / 200, y = y0 + (y1 - y0) * k / 200;
+      for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+          page.getByte(static_cast<int>(std::lround(x)) + dx,
+                       static_cast<int>(std::lround(y)) + dy) = 0;
+    }
+  };
+  if (bond) ink(20, 20, 20, 80);
+  Segment *s = stroke(slant, 24, 3);
+  s->getX() = static_cast<int>(20 + gap) - 4;
+  s->getY() = 38 - 4;
+  for (int y = 0; y < s->getHeight(); y++)
+    for (int x = 0; x < s->getWidth(); x++)
+      if (s->isInk(x, y)) page.getByte(s->getX() + x, s->getY() + y) = 0;
+  ScopedSegments symbols, graphics;
+  symbols.list().push_back(s);
+  return StrayStrokes::returnInnerLines(symbols.list(), graphics.list(), page, kCapHeight);
+}
+
+}  // namespace
+
+TEST(StrayStrokesTest, TheSecondLineOfADoubleBondIsNoLetter) {
+  EXPECT_EQ(innerLinesReturned(7, 0, true), 1);   // beside its bond
+  EXPECT_EQ(innerLinesReturned(-7, 0, true), 1);  // on the other side
+  EXPECT_EQ(innerLinesReturned(7, 0, false), 0);  // an l standing alone
+  EXPECT_EQ(innerLinesReturned(20, 0, true), 0);  // farther than half its length
+  EXPECT_EQ(innerLinesReturned(7, 12, true), 0);  // not parallel
+}
