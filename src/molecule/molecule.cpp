@@ -21,6 +21,12 @@ constexpr double kLabelReachFactor = 0.33;
 // bond, carried on, passes within kMaxAimAngle of the label's middle.
 constexpr double kDistantReachFactor = 0.6;
 constexpr double kMaxAimAngle = 25 * kPi / 180;
+// A bond stops short of an atom at most this share of the average bond length away, pointing
+// at it within kMaxStopTurn; joined, it is between these shares of the average bond length.
+constexpr double kStopReachFactor = 0.3;
+constexpr double kMaxStopTurn = 15 * kPi / 180;
+constexpr double kMinJoinedShare = 0.75;
+constexpr double kMaxJoinedShare = 1.3;
 // Stands for "not a loose end" in the distance comparison of the candidate search.
 constexpr double kNotLoose = 1e16;
 
@@ -269,6 +275,43 @@ int Molecule::joinDistantEnds() {
       continue;
     }
     _reconnectBonds(v, *target);
+    removeVertex(v);
+    joined++;
+  }
+  return joined;
+}
+
+int Molecule::joinEndsToAtoms() {
+  const double bond = getAvgBondLength();
+  int joined = 0;
+  for (const Vertex &v : getVertices()) {
+    if (!containsVertex(v) || getDegree(v) != 1 || _mappedLabels.count(v) != 0) continue;
+    const Edge line = getIncidentEdges(v).front();
+    if (getBondType(line) != SINGLE) continue;
+    const Vertex other = getOtherEnd(line, v);
+    const Vec2d end = getVertexPos(v), from = getVertexPos(other);
+    Vec2d along;
+    along.diff(end, from);
+    if (!(along.norm() > 0)) continue;
+    Vertex target;
+    bool found = false;
+    double nearest = kStopReachFactor * bond;
+    for (const Vertex &w : getVertices()) {
+      if (w == v || w == other || getDegree(w) < 2 || !findEdge(w, other).isNull()) continue;
+      const Vec2d p = getVertexPos(w);
+      const double distance = Vec2d::distance(p, end);
+      if (distance > nearest) continue;
+      Vec2d to;
+      to.diff(p, end);
+      if (to.norm() > 0 && Vec2d::angle(along, to) > kMaxStopTurn) continue;
+      const double length = Vec2d::distance(p, from);
+      if (length < kMinJoinedShare * bond || length > kMaxJoinedShare * bond) continue;
+      target = w;
+      found = true;
+      nearest = distance;
+    }
+    if (!found) continue;
+    _reconnectBonds(v, target);
     removeVertex(v);
     joined++;
   }

@@ -76,6 +76,12 @@ class Molecule : public Skeleton {
   // 20 degrees of their bond and nearly as long is its second or third line: the bond's order
   // rises and the line goes. Returns how many ends it joined.
   int joinDistantEnds();
+  // Joins each loose end without a label to the atom its bond stops short of: a vertex of two or
+  // more bonds within 0.3 average bond lengths of the end, no more than 15 degrees off the
+  // bond's line carried on, not bonded to the bond's other atom, where the joined bond is 0.75
+  // to 1.3 average bond lengths long (a bond of the drawing's length, not a methyl reaching
+  // over to a neighbour). Returns how many ends it joined.
+  int joinEndsToAtoms();
   // Marks as aromatic the bonds of the ring around each centre.
   void aromatize(const std::vector<Vec2d> &centers);
 

@@ -420,6 +420,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);
     const int ends = molecule.joinDistantEnds();
     if (ends > 0) log.print(false, "Joined %d bonds ending apart from their labels", ends);
+    const int stops = molecule.joinEndsToAtoms();
+    if (stops > 0) log.print(false, "Joined %d bonds stopping short of an atom", stops);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
     const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);

@@ -147,6 +147,38 @@ TEST_F(MoleculeTest, DistantEndsJoinTheLabelTheirBondsRunInto) {
   }
 }
 
+TEST_F(MoleculeTest, BondsStoppingShortOfAnAtomJoinIt) {
+  // An atom at (40, 0) with two bonds; a bond from `from` to a loose end at `end`.
+  struct Case {
+    const char *name;
+    Vec2d from, end;
+    bool labelled, lone, joined;
+  };
+  const Case cases[] = {
+      {"stopping short of it", Vec2d(0, 0), Vec2d(30, 0), false, false, true},
+      {"pointing past it", Vec2d(0, 0), Vec2d(28, -9), false, false, false},
+      {"too far from it", Vec2d(-6, 0), Vec2d(24, 0), false, false, false},
+      {"too long once joined", Vec2d(-25, 0), Vec2d(30, 0), false, false, false},
+      {"a labelled end", Vec2d(0, 0), Vec2d(30, 0), true, false, false},
+      {"an atom with one bond", Vec2d(0, 0), Vec2d(30, 0), false, true, false},
+  };
+  for (const Case &c : cases) {
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    const Skeleton::Vertex atom = fresh.addVertex(Vec2d(40, 0));
+    fresh.addBond(atom, fresh.addVertex(Vec2d(60, -20)), SINGLE);
+    if (!c.lone) fresh.addBond(atom, fresh.addVertex(Vec2d(60, 20)), SINGLE);
+    const Skeleton::Edge bond = fresh.addBond(c.from, c.end, SINGLE);
+    const Skeleton::Vertex far = fresh.getBondBegin(bond);
+    if (c.labelled) {
+      fresh.getLabels().push_back(labelAt(28, -5, 10, 10));
+      fresh.getMappedLabels()[fresh.getBondEnd(bond)] = &fresh.getLabels().back();
+    }
+    EXPECT_EQ(fresh.joinEndsToAtoms(), c.joined ? 1 : 0) << c.name;
+    EXPECT_EQ(!fresh.findEdge(far, atom).isNull(), c.joined) << c.name;
+  }
+}
+
 TEST_F(MoleculeTest, LinesBetweenTwoLabelsAreOneMultipleBondWithTheRepairs) {
   // A C over an O, joined by two vertical lines 6 px apart, as formula-style drawings draw a
   // carbonyl; with `slanted`, the second line slants across the first, as no second line of a
