@@ -1,9 +1,12 @@
 #include "recognition/stray_fragments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <vector>
+
+#include "vector/algebra.h"
 
 namespace varlo {
 
@@ -12,6 +15,35 @@ namespace {
 // The largest fragment a stray stroke makes, and the smallest drawing it is told from.
 constexpr std::size_t kMaxStrayAtoms = 2;
 constexpr std::size_t kMinDrawingAtoms = 5;
+// The atoms of a compound's name traced as a fragment: two letters and the hyphen between.
+constexpr std::size_t kCaptionAtoms = 2;
+
+// The box of the atoms of `fragment`.
+Rectangle boxOf(const Molecule &molecule, const std::vector<Skeleton::Vertex> &fragment) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Skeleton::Vertex &v : fragment) {
+    const Vec2d p = molecule.getVertexPos(v);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return Rectangle(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                   static_cast<int>(std::ceil(x1 - x0)) + 1,
+                   static_cast<int>(std::ceil(y1 - y0)) + 1);
+}
+
+// Whether `fragment` is a compound's name beside the drawing (HB-1, A-2): two atoms, both
+// labels, bonded by the name's hyphen, and neither inside the box of `drawing`.
+bool isCaption(const Molecule &molecule, const std::vector<Skeleton::Vertex> &fragment,
+               const Rectangle &drawing) {
+  if (fragment.size() != kCaptionAtoms) return false;
+  for (const Skeleton::Vertex &v : fragment)
+    if (molecule.getMappedLabels().count(v) == 0 ||
+        Algebra::distance2rect(molecule.getVertexPos(v), drawing) <= 0)
+      return false;
+  return !molecule.findEdge(fragment[0], fragment[1]).isNull();
+}
 
 }  // namespace
 
@@ -34,13 +66,16 @@ int StrayFragments::remove(Molecule &molecule) {
     fragments.push_back(fragment);
   }
   if (largest < kMinDrawingAtoms) return 0;
+  Rectangle drawing;
+  for (const std::vector<Skeleton::Vertex> &fragment : fragments)
+    if (fragment.size() == largest) drawing = boxOf(molecule, fragment);
   int removed = 0;
   for (const std::vector<Skeleton::Vertex> &fragment : fragments) {
     if (fragment.size() > kMaxStrayAtoms) continue;
     bool labelled = false;
     for (const Skeleton::Vertex &v : fragment)
       labelled = labelled || molecule.getMappedLabels().count(v) != 0;
-    if (labelled) continue;
+    if (labelled && !isCaption(molecule, fragment, drawing)) continue;
     for (const Skeleton::Vertex &v : fragment) molecule.removeVertex(v);
     removed++;
   }

@@ -11,7 +11,9 @@ namespace varlo {
 class StrayFragments {
  public:
   // Removes every fragment of one or two atoms without labels when another fragment has at
-  // least five atoms. Returns how many fragments it removed.
+  // least five atoms, and every fragment of two labelled atoms bonded to each other outside the
+  // box of the largest fragment's atoms: a compound's name beside the drawing (HB-1), its hyphen
+  // traced as a bond. Returns how many fragments it removed.
   static int remove(Molecule &molecule);
 };
 

@@ -36,6 +36,35 @@ TEST_F(StrayFragmentsTest, BareStrokesApartFromADrawingGoLabelsStay) {
   EXPECT_TRUE(m.containsVertex(chloride));
 }
 
+TEST_F(StrayFragmentsTest, ACompoundsNameBesideTheDrawingGoes) {
+  // Two labelled atoms bonded by a hyphen: below the chain (the name HB-1 read as B and I) they
+  // go; with one of them inside the chain's box, or without the bond, they stay.
+  struct Case {
+    const char *name;
+    Vec2d first, second;
+    bool bonded, removed;
+  };
+  const Case cases[] = {
+      {"a name below the drawing", Vec2d(60, 100), Vec2d(100, 100), true, true},
+      {"reaching into the drawing's box", Vec2d(60, 10), Vec2d(100, 100), true, false},
+      {"two ions apart", Vec2d(60, 100), Vec2d(100, 100), false, false},
+  };
+  for (const Case &c : cases) {
+    Molecule m;
+    chain(m, 6);
+    const Skeleton::Vertex a = m.addVertex(c.first), b = m.addVertex(c.second);
+    if (c.bonded) m.addBond(a, b, SINGLE);
+    m.getLabels().emplace_back();
+    m.getLabels().back().satom.atoms.push_back(test::atom('B'));
+    m.getMappedLabels()[a] = &m.getLabels().back();
+    m.getLabels().emplace_back();
+    m.getLabels().back().satom.atoms.push_back(test::atom('I'));
+    m.getMappedLabels()[b] = &m.getLabels().back();
+    EXPECT_EQ(StrayFragments::remove(m), c.removed ? 1 : 0) << c.name;
+    EXPECT_EQ(m.getVerticesCount(), c.removed ? 6 : 8) << c.name;
+  }
+}
+
 TEST_F(StrayFragmentsTest, SmallDrawingsKeepEveryFragment) {
   // Three pieces of an ethane and a propane: no drawing to tell strays from.
   Molecule m;
