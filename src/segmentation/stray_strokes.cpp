@@ -42,6 +42,23 @@ bool lineBeside(const Image &page, double cx, double cy, double dx, double dy, d
   return false;
 }
 
+// Moves every symbol that `stray` holds true for to the end of `graphics`; both lists keep their
+// order otherwise. Returns the number moved.
+template <typename Stray>
+int moveWhere(SegmentDeque &symbols, SegmentDeque &graphics, const Stray &stray) {
+  int moved = 0;
+  for (std::size_t i = 0; i < symbols.size();) {
+    if (!stray(*symbols[i])) {
+      i++;
+      continue;
+    }
+    graphics.push_back(symbols[i]);
+    symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(i));
+    moved++;
+  }
+  return moved;
+}
+
 }  // namespace
 
 bool StrayStrokes::isStraightStroke(const Segment &s, double minLength) {
@@ -62,49 +79,28 @@ bool StrayStrokes::isStraightStroke(const Segment &s, double minLength) {
 int StrayStrokes::returnInnerLines(SegmentDeque &symbols, SegmentDeque &graphics, const Image &page,
                                    int capHeight) {
   if (capHeight <= 0) return 0;
-  int moved = 0;
-  for (std::size_t i = 0; i < symbols.size();) {
-    const Segment &s = *symbols[i];
-    bool inner = false;
-    if (isStraightStroke(s, kMinInnerShare * capHeight)) {
-      InkMoments m;
-      double sx = 0, sy = 0;
-      for (int y = 0; y < s.getHeight(); y++)
-        for (int x = 0; x < s.getWidth(); x++)
-          if (s.isInk(x, y)) {
-            m.add(x, y);
-            sx += x;
-            sy += y;
-          }
-      const double angle = m.axis();
-      inner = lineBeside(page, s.getX() + sx / m.count(), s.getY() + sy / m.count(),
-                         std::cos(angle), std::sin(angle), std::sqrt(12 * m.along()));
-    }
-    if (!inner) {
-      i++;
-      continue;
-    }
-    graphics.push_back(symbols[i]);
-    symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(i));
-    moved++;
-  }
-  return moved;
+  return moveWhere(symbols, graphics, [&page, capHeight](const Segment &s) {
+    if (!isStraightStroke(s, kMinInnerShare * capHeight)) return false;
+    InkMoments m;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < s.getHeight(); y++)
+      for (int x = 0; x < s.getWidth(); x++)
+        if (s.isInk(x, y)) {
+          m.add(x, y);
+          sx += x;
+          sy += y;
+        }
+    const double angle = m.axis();
+    return lineBeside(page, s.getX() + sx / m.count(), s.getY() + sy / m.count(), std::cos(angle),
+                      std::sin(angle), std::sqrt(12 * m.along()));
+  });
 }
 
 int StrayStrokes::returnToGraphics(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight) {
   if (capHeight <= 0) return 0;
   const double minLength = kMinLengthShare * capHeight;
-  int moved = 0;
-  for (std::size_t i = 0; i < symbols.size();) {
-    if (!isStraightStroke(*symbols[i], minLength)) {
-      i++;
-      continue;
-    }
-    graphics.push_back(symbols[i]);
-    symbols.erase(symbols.begin() + static_cast<std::ptrdiff_t>(i));
-    moved++;
-  }
-  return moved;
+  return moveWhere(symbols, graphics,
+                   [minLength](const Segment &s) { return isStraightStroke(s, minLength); });
 }
 
 }  // namespace varlo

@@ -206,13 +206,7 @@ TEST_F(SearchThreads, SettleDisagreeingReadingsAsOneThreadDoes) {
   Image page;
   std::vector<Vec2d> corners;
   test::hexagonPage(page, 300, 220, Vec2d(150, 110), 40, corners);
-  Image grey;
-  grey.copy(page);
-  grey.fillWhite();
-  test::inkLine(grey, corners[0], Vec2d(corners[0].x, corners[0].y - 40), 1.5);
-  for (int y = 0; y < page.getHeight(); y++)
-    for (int x = 0; x < page.getWidth(); x++)
-      if (grey.getByte(x, y) == kInk && page.getByte(x, y) != kInk) page.getByte(x, y) = 150;
+  test::greyLine(page, corners[0], Vec2d(corners[0].x, corners[0].y - 40), 1.5, 150);
   // The first variant reads nothing: then every thread starts a pass at once. The first
   // plausible reading is quick and the others slow (enlarged), so those past its confirming
   // pass are told to stop while they run, until the disagreement wants them after all.

@@ -22,6 +22,19 @@ inline void inkLine(Image &page, const Vec2d &a, const Vec2d &b, double halfWidt
     }
 }
 
+// The line from `a` to `b` drawn in grey `level` wherever `page` is paper: a line that a low
+// binarisation level loses and a high one keeps.
+inline void greyLine(Image &page, const Vec2d &a, const Vec2d &b, double halfWidth,
+                     unsigned char level) {
+  Image mark;
+  mark.copy(page);
+  mark.fillWhite();
+  inkLine(mark, a, b, halfWidth);
+  for (int y = 0; y < page.getHeight(); y++)
+    for (int x = 0; x < page.getWidth(); x++)
+      if (mark.getByte(x, y) == kInk && page.getByte(x, y) != kInk) page.getByte(x, y) = level;
+}
+
 // A page with a hexagon of single bonds (a cyclohexane skeleton) centred at `centre`, corners
 // at `radius`, one corner straight up, and a small speck near the top-left corner so that the
 // drawing is not the whole page's ink. Its corners, the true atom positions, go to `corners`.
