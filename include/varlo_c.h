@@ -144,9 +144,10 @@ VARLO_API void varloFreeMolBuffer(char *buffer);
  * learned from glyphs of many faces, sizes and degradations, where varloRecognize compares
  * outlines with the configuration's fonts. It stops one pass after the first reading that is
  * plausible enough, keeping of the plausible readings the one that found more double, triple,
- * aromatic and stereo bonds, so a clean drawing costs two passes. When no reading is plausible
- * enough, the reading that most ways agree on among those scoring nearly as well as the best
- * wins over one fewer ways made. It starts no further pass that would end after the time
+ * aromatic and stereo bonds, so a clean drawing costs two passes; where two plausible readings
+ * that found as many of them disagree, up to two more passes run and the reading that two of
+ * them make wins. When no reading is plausible enough, the reading that most ways agree on
+ * among those scoring nearly as well as the best wins over one fewer ways made. It starts no further pass that would end after the time
  * budget (varloSetTimeBudget; the first pass always runs), nor one that cannot help the page (a
  * way for grey scans on a page of two levels, an enlargement past 8 million pixels). Returns 0
  * only when no way recognised anything, with the last one's failure as the error. Afterwards the session's
