@@ -139,20 +139,20 @@ VARLO_API void varloFreeMolBuffer(char *buffer);
 /* ---- The best reading and how sure it is ------------------------------------------------- */
 
 /* Recognises the session's page several ways (the session's own settings first, then other
- * configurations, binarisation levels, filters and scales of the page) and keeps the reading
- * that looks most like a real drawing. Every way reads labels with a character classifier
- * learned from glyphs of many faces, sizes and degradations, where varloRecognize compares
- * outlines with the configuration's fonts. It stops one pass after the first reading that is
- * plausible enough, keeping of the plausible readings the one that found more double, triple,
- * aromatic and stereo bonds, so a clean drawing costs two passes; where two plausible readings
- * that found as many of them disagree, up to two more passes run and the reading that two of
- * them make wins. When no reading is plausible enough, the reading that most ways agree on
- * among those scoring nearly as well as the best wins over one fewer ways made. It starts no further pass that would end after the time
- * budget (varloSetTimeBudget; the first pass always runs), nor one that cannot help the page (a
- * way for grey scans on a page of two levels, an enlargement past 8 million pixels). Returns 0
- * only when no way recognised anything, with the last one's failure as the error. Afterwards the session's
- * settings are those the winning reading ran with, and the log names every way tried, its
- * score and the winner. */
+ * configurations, binarisation levels, filters and scales of the page) and keeps the reading that
+ * looks most like a real drawing. Every way reads labels with a character classifier learned from
+ * glyphs of many faces, sizes and degradations, where varloRecognize compares outlines with the
+ * configuration's fonts. It stops one pass after the first reading that is plausible enough,
+ * keeping of the plausible readings the one that found more double, triple, aromatic and stereo
+ * bonds, so a clean drawing costs two passes; where two plausible readings that found as many of
+ * them disagree, up to two more passes run and the reading that two of them make wins. When no
+ * reading is plausible enough, the reading that most ways agree on among those scoring nearly as
+ * well as the best wins over one fewer ways made. It starts no further pass that would end after
+ * the time budget (varloSetTimeBudget; the first pass always runs), nor one that cannot help the
+ * page (a way for grey scans on a page of two levels, an enlargement past 8 million pixels).
+ * Returns 0 only when no way recognised anything, with the last one's failure as the error.
+ * Afterwards the session's settings are those the winning reading ran with, and the log names
+ * every way tried, its score and the winner. */
 VARLO_API int varloRecognizeBest(void);
 
 /* Sets the seconds varloRecognizeBest may spend on one page (default 20). Refuses a negative
