@@ -283,8 +283,16 @@ int Molecule::joinDistantEnds() {
 
 int Molecule::joinEndsToAtoms() {
   const double bond = getAvgBondLength();
+  const double limit = kStopReachFactor * bond;
+  const std::vector<Vertex> vertices = getVertices();
+  CellGrid byPlace(std::max(limit, 1.0));
+  for (size_t k = 0; k < vertices.size(); k++) {
+    const Vec2d p = getVertexPos(vertices[k]);
+    byPlace.add(static_cast<int>(k), p, p);
+  }
+  std::vector<int> nearby;
   int joined = 0;
-  for (const Vertex &v : getVertices()) {
+  for (const Vertex &v : vertices) {
     if (!containsVertex(v) || getDegree(v) != 1 || _mappedLabels.count(v) != 0) continue;
     const Edge line = getIncidentEdges(v).front();
     if (getBondType(line) != SINGLE) continue;
@@ -295,9 +303,13 @@ int Molecule::joinEndsToAtoms() {
     if (!(along.norm() > 0)) continue;
     Vertex target;
     bool found = false;
-    double nearest = kStopReachFactor * bond;
-    for (const Vertex &w : getVertices()) {
-      if (w == v || w == other || getDegree(w) < 2 || !findEdge(w, other).isNull()) continue;
+    double nearest = limit;
+    byPlace.near(end, end, limit, nearby);
+    for (int k : nearby) {
+      const Vertex &w = vertices[static_cast<size_t>(k)];
+      if (w == v || w == other || !containsVertex(w) || getDegree(w) < 2 ||
+          !findEdge(w, other).isNull())
+        continue;
       const Vec2d p = getVertexPos(w);
       const double distance = Vec2d::distance(p, end);
       if (distance > nearest) continue;

@@ -13,6 +13,7 @@
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "vector/algebra.h"
+#include "vector/cell_grid.h"
 
 namespace varlo {
 
@@ -176,6 +177,15 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     return it == knotOf.end() ? -1 : it->second;
   };
 
+  // The vertices by place, for the pieces of each knot's letter.
+  const std::vector<Skeleton::Vertex> vertices = m.getVertices();
+  CellGrid byPlace(std::max(bond, 1.0));
+  for (size_t k = 0; k < vertices.size(); k++) {
+    const Vec2d p = m.getVertexPos(vertices[k]);
+    byPlace.add(static_cast<int>(k), p, p);
+  }
+  std::vector<int> nearby;
+
   int read = 0;
   struct Hydrogen {
     std::vector<Skeleton::Vertex> knot;
@@ -208,12 +218,16 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     const Rectangle reach(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
                           static_cast<int>(std::ceil(x1 - x0)),
                           static_cast<int>(std::ceil(y1 - y0)));
-    for (const Skeleton::Vertex &v : m.getVertices())
-      if (knotIdOf(v) != static_cast<int>(id) && m.getMappedLabels().count(v) == 0 &&
+    byPlace.near(Vec2d(x0, y0), Vec2d(x1, y1), margin + 1, nearby);
+    for (int k : nearby) {
+      const Skeleton::Vertex &v = vertices[static_cast<size_t>(k)];
+      if (m.containsVertex(v) && knotIdOf(v) != static_cast<int>(id) &&
+          m.getMappedLabels().count(v) == 0 &&
           Algebra::distance2rect(m.getVertexPos(v), reach) <= margin) {
         knotOf[v] = static_cast<int>(id);
         knot.push_back(v);
       }
+    }
     // The knot's bonds to the rest of the drawing. Bonds enter a letter one at a place; a vertex
     // two of them reach is an atom beside the letter, tied to it by a bond the label shortened.
     struct Outer {
