@@ -116,22 +116,19 @@ Rectangle gatherDrawing(const SegmentDeque &segments, const Segment &drawing, in
   auto gathered = [&parts](const Segment *s) {
     return std::find(parts.begin(), parts.end(), s) != parts.end();
   };
-  auto add = [&](const Segment *s) {
-    parts.push_back(s);
-    const int x0 = std::min(box.x, s->getX()), y0 = std::min(box.y, s->getY());
-    const int x1 = std::max(box.x + box.width, s->getX() + s->getWidth());
-    const int y1 = std::max(box.y + box.height, s->getY() + s->getHeight());
-    box = Rectangle(x0, y0, x1 - x0, y1 - y0);
+  // Whether a large piece not gathered yet lies within the window's width of `s`.
+  auto bridges = [&](const Segment *s) {
+    for (const Segment *t : segments)
+      if (t != s && !gathered(t) && isPart(*t, s->getRectangle(), minArea, window)) return true;
+    return false;
   };
   for (bool grown = true; grown;) {
     grown = false;
     for (const Segment *s : segments) {
       if (gathered(s) || Rectangle::distance(box, s->getRectangle()) > window) continue;
-      bool joins = isPart(*s, box, minArea, window);
-      for (const Segment *t : segments)
-        joins = joins || (t != s && !gathered(t) && isPart(*t, s->getRectangle(), minArea, window));
-      if (!joins) continue;
-      add(s);
+      if (!isPart(*s, box, minArea, window) && !bridges(s)) continue;
+      parts.push_back(s);
+      box = Rectangle::around(box, s->getRectangle());
       grown = true;
     }
   }

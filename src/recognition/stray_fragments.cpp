@@ -1,12 +1,9 @@
 #include "recognition/stray_fragments.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <map>
 #include <vector>
-
-#include "vector/algebra.h"
 
 namespace varlo {
 
@@ -18,29 +15,31 @@ constexpr std::size_t kMinDrawingAtoms = 5;
 // The atoms of a compound's name traced as a fragment: two letters and the hyphen between.
 constexpr std::size_t kCaptionAtoms = 2;
 
-// The box of the atoms of `fragment`.
-Rectangle boxOf(const Molecule &molecule, const std::vector<Skeleton::Vertex> &fragment) {
-  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+// The box of the atoms of a fragment.
+struct AtomBox {
+  Vec2d low{1e300, 1e300}, high{-1e300, -1e300};
+  bool holds(const Vec2d &p) const {
+    return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y;
+  }
+};
+
+AtomBox boxOf(const Molecule &molecule, const std::vector<Skeleton::Vertex> &fragment) {
+  AtomBox box;
   for (const Skeleton::Vertex &v : fragment) {
     const Vec2d p = molecule.getVertexPos(v);
-    x0 = std::min(x0, p.x);
-    y0 = std::min(y0, p.y);
-    x1 = std::max(x1, p.x);
-    y1 = std::max(y1, p.y);
+    box.low = Vec2d(std::min(box.low.x, p.x), std::min(box.low.y, p.y));
+    box.high = Vec2d(std::max(box.high.x, p.x), std::max(box.high.y, p.y));
   }
-  return Rectangle(static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
-                   static_cast<int>(std::ceil(x1 - x0)) + 1,
-                   static_cast<int>(std::ceil(y1 - y0)) + 1);
+  return box;
 }
 
 // Whether `fragment` is a compound's name beside the drawing (HB-1, A-2): two atoms, both
-// labels, bonded by the name's hyphen, and neither inside the box of `drawing`.
+// labels, bonded by the name's hyphen, and neither inside the box of the drawing's atoms.
 bool isCaption(const Molecule &molecule, const std::vector<Skeleton::Vertex> &fragment,
-               const Rectangle &drawing) {
+               const AtomBox &drawing) {
   if (fragment.size() != kCaptionAtoms) return false;
   for (const Skeleton::Vertex &v : fragment)
-    if (molecule.getMappedLabels().count(v) == 0 ||
-        Algebra::distance2rect(molecule.getVertexPos(v), drawing) <= 0)
+    if (molecule.getMappedLabels().count(v) == 0 || drawing.holds(molecule.getVertexPos(v)))
       return false;
   return !molecule.findEdge(fragment[0], fragment[1]).isNull();
 }
@@ -66,7 +65,7 @@ int StrayFragments::remove(Molecule &molecule) {
     fragments.push_back(fragment);
   }
   if (largest < kMinDrawingAtoms) return 0;
-  Rectangle drawing;
+  AtomBox drawing;
   for (const std::vector<Skeleton::Vertex> &fragment : fragments)
     if (fragment.size() == largest) drawing = boxOf(molecule, fragment);
   int removed = 0;
