@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/image.h"
+
 namespace varlo {
 
 // The second moments of a set of ink pixels about their centroid, gathered pixel by pixel: how
@@ -12,6 +14,15 @@ namespace varlo {
 // made of strokes in two directions at least, far more.
 class InkMoments {
  public:
+  // The moments of the ink pixels of `image`, at their own coordinates.
+  static InkMoments of(const Image &image) {
+    InkMoments m;
+    for (int y = 0; y < image.getHeight(); y++)
+      for (int x = 0; x < image.getWidth(); x++)
+        if (image.isInk(x, y)) m.add(x, y);
+    return m;
+  }
+
   void add(int x, int y) {
     _n++;
     _sx += x;
@@ -23,6 +34,9 @@ class InkMoments {
 
   // The pixels added.
   double count() const { return _n; }
+  // Their centroid; 0 without pixels.
+  double meanX() const { return _n > 0 ? _sx / _n : 0; }
+  double meanY() const { return _n > 0 ? _sy / _n : 0; }
 
   // The variances along the main axis and across it (the larger and the smaller eigenvalue of
   // the covariance); 0 without pixels.

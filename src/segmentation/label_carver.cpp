@@ -171,14 +171,6 @@ class RunMeter {
   std::vector<Offset> _steps;
 };
 
-InkMoments momentsOf(const Segment &s) {
-  InkMoments m;
-  for (int y = 0; y < s.getHeight(); y++)
-    for (int x = 0; x < s.getWidth(); x++)
-      if (s[x + y * s.getWidth()] == kInk) m.add(x, y);
-  return m;
-}
-
 // True when the ink of `s` lies in a narrow band along one direction: the spread across its main
 // axis is below a share of the capital height (a letter of strokes in two directions spreads
 // far wider).
@@ -400,7 +392,7 @@ int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHei
       letter->crop();
       // A short bond or the stub of a wedge between two labels is one straight stroke; the
       // letters of atom labels never are, nor the two lines of a short double bond.
-      const InkMoments moments = momentsOf(*letter);
+      const InkMoments moments = InkMoments::of(*letter);
       if (isStroke(moments, capHeight) || isLineBundle(*letter, moments, capHeight)) continue;
       for (int y = b.top; y <= b.bottom; y++)
         for (int x = b.left; x <= b.right; x++) (*g)[x + y * w] = kPaper;

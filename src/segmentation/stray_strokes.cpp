@@ -42,6 +42,16 @@ bool lineBeside(const Image &page, double cx, double cy, double dx, double dy, d
   return false;
 }
 
+// Whether ink of moments `m` is one straight stroke longer than `minLength`: it spreads along its
+// main axis as far as such a stroke, across it no wider than a pen.
+bool straight(const InkMoments &m, double minLength) {
+  if (m.count() < 2) return false;
+  const double along = m.along();
+  // A uniform stroke of length L spreads L^2 / 12 along itself.
+  if (std::sqrt(12 * along) < minLength) return false;
+  return m.spreadAcross() <= kMaxSpreadRatio * std::sqrt(along);
+}
+
 // Moves every symbol that `stray` holds true for to the end of `graphics`; both lists keep their
 // order otherwise. Returns the number moved.
 template <typename Stray>
@@ -62,36 +72,20 @@ int moveWhere(SegmentDeque &symbols, SegmentDeque &graphics, const Stray &stray)
 }  // namespace
 
 bool StrayStrokes::isStraightStroke(const Segment &s, double minLength) {
-  const int w = s.getWidth(), h = s.getHeight();
-  if (std::hypot(w, h) < minLength) return false;
-  // The ink's spread along and across its principal axis.
-  InkMoments m;
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++)
-      if (s.isInk(x, y)) m.add(x, y);
-  if (m.count() < 2) return false;
-  const double along = m.along();
-  // A uniform stroke of length L spreads L^2 / 12 along itself.
-  if (std::sqrt(12 * along) < minLength) return false;
-  return m.spreadAcross() <= kMaxSpreadRatio * std::sqrt(along);
+  if (std::hypot(s.getWidth(), s.getHeight()) < minLength) return false;
+  return straight(InkMoments::of(s), minLength);
 }
 
 int StrayStrokes::returnInnerLines(SegmentDeque &symbols, SegmentDeque &graphics, const Image &page,
                                    int capHeight) {
   if (capHeight <= 0) return 0;
-  return moveWhere(symbols, graphics, [&page, capHeight](const Segment &s) {
-    if (!isStraightStroke(s, kMinInnerShare * capHeight)) return false;
-    InkMoments m;
-    double sx = 0, sy = 0;
-    for (int y = 0; y < s.getHeight(); y++)
-      for (int x = 0; x < s.getWidth(); x++)
-        if (s.isInk(x, y)) {
-          m.add(x, y);
-          sx += x;
-          sy += y;
-        }
+  const double minLength = kMinInnerShare * capHeight;
+  return moveWhere(symbols, graphics, [&page, minLength](const Segment &s) {
+    if (std::hypot(s.getWidth(), s.getHeight()) < minLength) return false;
+    const InkMoments m = InkMoments::of(s);
+    if (!straight(m, minLength)) return false;
     const double angle = m.axis();
-    return lineBeside(page, s.getX() + sx / m.count(), s.getY() + sy / m.count(), std::cos(angle),
+    return lineBeside(page, s.getX() + m.meanX(), s.getY() + m.meanY(), std::cos(angle),
                       std::sin(angle), std::sqrt(12 * m.along()));
   });
 }
