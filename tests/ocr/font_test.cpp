@@ -232,6 +232,7 @@ TEST(Font, DescriptorFileSetsPairsHolesAndIndex) {
   double distance = 1;
   EXPECT_EQ(font.findBest(probe, 0, 4, &distance), 'X');
   EXPECT_EQ(distance, 0.0);
+  std::remove(path.c_str());
 }
 
 TEST(Font, BadDescriptorFilesFailWithAClearError) {
@@ -265,6 +266,7 @@ TEST(Font, BadDescriptorFilesFailWithAClearError) {
     SCOPED_TRACE(c.what);
     expectLoadFailure<IOException>(writeFile("bad.font", c.text), c.message, false);
   }
+  std::remove(tempPath("bad.font").c_str());
   expectLoadFailure<FileNotFoundException>(
       "/nonexistent/x.font", "FileNotFoundException: can't open file /nonexistent/x.font", true);
 }
@@ -293,6 +295,7 @@ TEST(Font, GlyphImageMustHoldSixtyFourSegments) {
       PngSaver(out).saveImage(*c.image);
     }
     expectLoadFailure<IOException>(path, c.message, false);
+    std::remove(path.c_str());
   }
 }
 
@@ -321,6 +324,7 @@ TEST(Font, CapitalHeightIsTheHeightOfTheMostCapitalLikeTallSegment) {
       if (x != 1 || y == 0 || y == 7) ring.getByte(x, y) = 0;
   EXPECT_EQ(file.findCapitalHeight(SegmentDeque{&bar, &ring}), 0);
   EXPECT_EQ(file.findCapitalHeight(SegmentDeque{&bar}), 2);
+  std::remove(path.c_str());
 }
 
 // Blurred scans and some faces set the O well over the H's height. Three tall O's lift the mean
