@@ -20,6 +20,15 @@ void addWeighted(int *__restrict sums, const unsigned char *__restrict source, i
   for (int i = 0; i < count; i++) sums[i] += weight * source[i];
 }
 
+// The filtered value of a sum. It is stored to a volatile double so that an x87 unit rounds the
+// product to double precision before the truncation: left in extended precision, a uniform 255
+// would come out as 254.
+unsigned char filtered(int sum, double scale) {
+  volatile double value = static_cast<double>(sum) * scale;
+  double v = value;
+  return v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
+}
+
 }  // namespace
 
 Convolver::Convolver(Image &image)
@@ -64,6 +73,15 @@ void Convolver::apply() {
   // current row is done, so their share of every sum is taken first, for the whole row. Only the
   // current row's share is added pixel by pixel, as its left neighbours are filtered in turn.
   std::vector<int> partial(static_cast<size_t>(count));
+  // Every sum lies between the negative weights' and the positive weights' share of full ink.
+  // On a page larger than that range the filtered value of every sum is worked out once.
+  int lowest = 0, highest = 0;
+  for (int weight : _kernel) (weight < 0 ? lowest : highest) += weight * 255;
+  const size_t range = static_cast<size_t>(highest - lowest) + 1;
+  const bool tabled = static_cast<size_t>(count) * static_cast<size_t>(h - 2 * hy) > range;
+  std::vector<unsigned char> values(tabled ? range : 0);
+  for (size_t i = 0; i < values.size(); i++)
+    values[i] = filtered(lowest + static_cast<int>(i), _scale);
   for (int y = hy; y < h - hy; y++) {
     std::fill(partial.begin(), partial.end(), 0);
     for (int k = 0; k < _kernelHeight; k++) {
@@ -84,11 +102,7 @@ void Convolver::apply() {
       int sum = partial[static_cast<size_t>(i)];
       const unsigned char *window = row + (x - hx);
       for (int j = 0; j < _kernelWidth; j++) sum += centre[j] * window[j];
-      // Stored to a volatile double so that an x87 unit rounds the product to double precision
-      // before the truncation: left in extended precision, a uniform 255 would come out as 254.
-      volatile double value = static_cast<double>(sum) * _scale;
-      double v = value;
-      row[x] = v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
+      row[x] = tabled ? values[static_cast<size_t>(sum - lowest)] : filtered(sum, _scale);
     }
   }
 }

@@ -73,42 +73,52 @@ Box merged(const Box &a, const Box &b) {
 class RunMeter {
  public:
   RunMeter(const Segment &s, int length)
-      : _s(s),
-        _w(s.getWidth()),
+      : _w(s.getWidth()),
         _h(s.getHeight()),
         _len(length),
         _maxDrift(static_cast<size_t>(length) + 1) {
+    double dx[kDirections], dy[kDirections];
     for (int k = 0; k < kDirections; k++) {
       const double a = kPi * k / kDirections;
-      _dx[k] = std::cos(a);
-      _dy[k] = std::sin(a);
+      dx[k] = std::cos(a);
+      dy[k] = std::sin(a);
     }
     for (int step = 0; step <= length; step++)
       _maxDrift[static_cast<size_t>(step)] =
           static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
-    // The pixel offsets of every step and sideways offset, worked out once: the walks probe them
-    // for every ink pixel in every direction.
     _reach = _maxDrift[static_cast<size_t>(length)];
+    // The ink is copied into a frame of paper as wide as a walk can reach, so that a probe needs
+    // no bounds test: pixels outside the segment are paper.
+    _frame = length + _reach + 1;
+    _stride = _w + 2 * _frame;
+    _cells.assign(static_cast<size_t>(_stride) * static_cast<size_t>(_h + 2 * _frame), 0);
+    for (int y = 0; y < _h; y++)
+      for (int x = 0; x < _w; x++)
+        _cells[cell(x, y)] = s[x + y * _w] == kInk ? 1 : 0;
+    // The offsets of every step and sideways offset, worked out once: the walks probe them for
+    // every ink pixel in every direction.
     _steps.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * _reach + 1));
     for (int k = 0; k < kDirections; k++)
       for (int sign : {1, -1})
         for (int step = 1; step <= length; step++)
           for (int o = -_reach; o <= _reach; o++) {
-            const double dx = sign * _dx[k], dy = sign * _dy[k];
-            const double fx = step * dx - o * dy, fy = step * dy + o * dx;
-            _steps[index(k, sign, step, o)] = {static_cast<int>(std::floor(fx + 0.5)),
-                                               static_cast<int>(std::floor(fy + 0.5))};
+            const double sx = sign * dx[k], sy = sign * dy[k];
+            const double fx = step * sx - o * sy, fy = step * sy + o * sx;
+            _steps[index(k, sign, step, o)] =
+                static_cast<std::ptrdiff_t>(std::floor(fx + 0.5)) +
+                static_cast<std::ptrdiff_t>(std::floor(fy + 0.5)) * _stride;
           }
   }
 
   bool ink(int x, int y) const {
-    return x >= 0 && y >= 0 && x < _w && y < _h && _s[x + y * _w] == kInk;
+    return x >= 0 && y >= 0 && x < _w && y < _h && _cells[cell(x, y)] != 0;
   }
 
   // True when a straight run of at least the length along direction k passes through (x, y).
   bool runs(int x, int y, int k) const {
-    const int ahead = walk(x, y, k, 1, _len);
-    return ahead + 1 >= _len || ahead + 1 + walk(x, y, k, -1, _len - ahead - 1) >= _len;
+    const unsigned char *origin = &_cells[cell(x, y)];
+    const int ahead = walk(origin, k, 1, _len);
+    return ahead + 1 >= _len || ahead + 1 + walk(origin, k, -1, _len - ahead - 1) >= _len;
   }
 
   // The direction of a straight run of at least the length through (x, y), or -1 when none
@@ -123,8 +133,8 @@ class RunMeter {
   }
 
  private:
-  // Steps taken from (x, y) along direction k, at most `limit`.
-  int walk(int x, int y, int k, int sign, int limit) const {
+  // Steps taken from `origin` along direction k, at most `limit`.
+  int walk(const unsigned char *origin, int k, int sign, int limit) const {
     // The sideways offset only ever moves by whole pixels, so it is kept as an integer, and the
     // drift allowed at each step as the largest whole offset within it.
     int offset = 0;
@@ -132,13 +142,12 @@ class RunMeter {
     int steps = 0;
     for (int s = 1; s <= limit; s++) {
       const int maxDrift = _maxDrift[static_cast<size_t>(s)];
-      const Offset *row = &_steps[index(k, sign, s, 0)];
+      const std::ptrdiff_t *row = &_steps[index(k, sign, s, 0)];
       bool found = false;
       for (int d : {0, -1, 1}) {
         const int o = offset + d;
         if (std::abs(o) > maxDrift) continue;
-        const Offset &q = row[o];
-        if (ink(x + q.dx, y + q.dy)) {
+        if (origin[row[o]] != 0) {
           offset = o;
           found = true;
           break;
@@ -154,21 +163,22 @@ class RunMeter {
     return steps;
   }
 
+  size_t cell(int x, int y) const {
+    return static_cast<size_t>(x + _frame) +
+           static_cast<size_t>(y + _frame) * static_cast<size_t>(_stride);
+  }
+
   size_t index(int k, int sign, int step, int o) const {
     const size_t side = static_cast<size_t>(2 * _reach + 1);
     return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (_len + 1) + step) * side) +
            static_cast<size_t>(o + _reach);
   }
 
-  const Segment &_s;
   int _w, _h, _len;
-  double _dx[kDirections], _dy[kDirections];
   std::vector<int> _maxDrift;
-  struct Offset {
-    int dx, dy;
-  };
-  int _reach = 0;
-  std::vector<Offset> _steps;
+  int _reach = 0, _frame = 0, _stride = 0;
+  std::vector<unsigned char> _cells;
+  std::vector<std::ptrdiff_t> _steps;
 };
 
 // True when the ink of `s` lies in a narrow band along one direction: the spread across its main
