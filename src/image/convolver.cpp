@@ -71,7 +71,7 @@ void Convolver::apply() {
   // sums of the filter's definition. The filter works in place in raster order: rows above the
   // current one are already filtered and rows below are not, and neither changes while the
   // current row is done, so their share of every sum is taken first, for the whole row. Only the
-  // current row's share is added pixel by pixel, as its left neighbours are filtered in turn.
+  // share of the pixels left of each one is added pixel by pixel, as they are filtered in turn.
   std::vector<int> partial(static_cast<size_t>(count));
   // Every sum lies between the negative weights' and the positive weights' share of full ink.
   // On a page larger than that range the filtered value of every sum is worked out once.
@@ -84,24 +84,25 @@ void Convolver::apply() {
     values[i] = filtered(lowest + static_cast<int>(i), _scale);
   for (int y = hy; y < h - hy; y++) {
     std::fill(partial.begin(), partial.end(), 0);
+    unsigned char *row = p + static_cast<size_t>(y) * w;
     for (int k = 0; k < _kernelHeight; k++) {
-      if (k == hy) continue;
-      const unsigned char *row = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
-      for (int j = 0; j < _kernelWidth; j++) {
+      const unsigned char *source = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
+      // Of the current row, only the pixels left of each one are filtered when it is done: the
+      // share of the pixel itself and of those right of it is taken here with the other rows'.
+      for (int j = k == hy ? hx : 0; j < _kernelWidth; j++) {
         const int weight = _kernel[static_cast<size_t>(k * _kernelWidth + j)];
         if (weight == 0) continue;
         // The sums and the page never overlap; saying so lets the compiler use vector
         // instructions.
-        addWeighted(partial.data(), row + j, count, weight);
+        addWeighted(partial.data(), source + j, count, weight);
       }
     }
     const int *centre = _kernel.data() + hy * _kernelWidth;
-    unsigned char *row = p + static_cast<size_t>(y) * w;
     for (int i = 0; i < count; i++) {
       const int x = first + i;
       int sum = partial[static_cast<size_t>(i)];
       const unsigned char *window = row + (x - hx);
-      for (int j = 0; j < _kernelWidth; j++) sum += centre[j] * window[j];
+      for (int j = 0; j < hx; j++) sum += centre[j] * window[j];
       row[x] = tabled ? values[static_cast<size_t>(sum - lowest)] : filtered(sum, _scale);
     }
   }

@@ -53,6 +53,19 @@ struct Seed {
 
 enum class Kind { kOther, kLetter, kLine };
 
+// The pixels darker than `level` become ink, the others paper; with `cut`, the pixels it marks
+// become paper too. The page and the marks never overlap; saying so lets the compiler use vector
+// instructions.
+void thresholdPage(unsigned char *__restrict page, size_t count, int level) {
+  for (size_t i = 0; i < count; i++) page[i] = page[i] < level ? kInkByte : kPaperByte;
+}
+
+void thresholdPage(unsigned char *__restrict page, const unsigned char *__restrict cut,
+                   size_t count, int level) {
+  for (size_t i = 0; i < count; i++)
+    page[i] = page[i] < level && cut[i] == 0 ? kInkByte : kPaperByte;
+}
+
 }  // namespace
 
 GapCutter::GapCutter(Image &image, int level, int seedLevel)
@@ -65,8 +78,10 @@ void GapCutter::apply() {
   unsigned char *p = _image.pixels();
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
   const auto binarise = [&](const std::vector<unsigned char> *cut) {
-    for (size_t i = 0; i < count; i++)
-      p[i] = p[i] < _level && (cut == nullptr || (*cut)[i] == 0) ? kInkByte : kPaperByte;
+    if (cut == nullptr)
+      thresholdPage(p, count, _level);
+    else
+      thresholdPage(p, cut->data(), count, _level);
   };
   // Without grey between the two levels (a page of two levels) no seed can grow.
   if (_seedLevel >= _level ||
@@ -79,8 +94,9 @@ void GapCutter::apply() {
   std::vector<int> label(count, -1);
   std::vector<Seed> seeds;
   std::vector<size_t> stack;
+  const int seedLevel = _seedLevel, level = _level;
   for (size_t start = 0; start < count; start++) {
-    if (label[start] >= 0 || p[start] >= _seedLevel) continue;
+    if (p[start] >= seedLevel || label[start] >= 0) continue;
     const int id = static_cast<int>(seeds.size());
     const int x0 = static_cast<int>(start % static_cast<size_t>(w));
     const int y0 = static_cast<int>(start / static_cast<size_t>(w));
@@ -96,7 +112,7 @@ void GapCutter::apply() {
       for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
         for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
           const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-          if (label[q] < 0 && p[q] < _seedLevel) {
+          if (label[q] < 0 && p[q] < seedLevel) {
             label[q] = id;
             stack.push_back(q);
           }
@@ -142,7 +158,7 @@ void GapCutter::apply() {
   std::vector<size_t> queue;
   queue.reserve(count / 4);
   for (size_t i = 0; i < count; i++)
-    if (label[i] >= 0) queue.push_back(i);
+    if (p[i] < seedLevel) queue.push_back(i);
   std::vector<unsigned char> cut(count, 0);
   for (size_t head = 0; head < queue.size(); head++) {
     const size_t i = queue[head];
@@ -151,7 +167,7 @@ void GapCutter::apply() {
     for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
       for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
         const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-        if (p[q] >= _level) continue;
+        if (p[q] >= level) continue;
         if (label[q] < 0) {
           label[q] = label[i];
           queue.push_back(q);
@@ -161,7 +177,7 @@ void GapCutter::apply() {
         }
       }
   }
-  for (unsigned char c : cut) _cutPixels += c;
+  _cutPixels = static_cast<int>(std::count(cut.begin(), cut.end(), 1));
   binarise(&cut);
 }
 
