@@ -6,28 +6,6 @@
 
 namespace varlo {
 
-Vec2d &Vec2d::set(double xValue, double yValue) {
-  x = xValue;
-  y = yValue;
-  return *this;
-}
-
-Vec2d &Vec2d::copy(const Vec2d &v) { return set(v.x, v.y); }
-
-Vec2d &Vec2d::zero() { return set(0, 0); }
-
-Vec2d &Vec2d::add(const Vec2d &v) { return set(x + v.x, y + v.y); }
-
-Vec2d &Vec2d::sum(const Vec2d &a, const Vec2d &b) { return set(a.x + b.x, a.y + b.y); }
-
-Vec2d &Vec2d::sub(const Vec2d &v) { return set(x - v.x, y - v.y); }
-
-Vec2d &Vec2d::diff(const Vec2d &a, const Vec2d &b) { return set(a.x - b.x, a.y - b.y); }
-
-Vec2d &Vec2d::scale(double s) { return set(x * s, y * s); }
-
-Vec2d &Vec2d::scaled(const Vec2d &v, double s) { return set(v.x * s, v.y * s); }
-
 Vec2d &Vec2d::normalize() {
   double n = norm();
   return set(x / n, y / n);
@@ -44,15 +22,6 @@ Vec2d &Vec2d::interpolate(const Vec2d &a, const Vec2d &b, double lambda) {
 }
 
 Vec2d &Vec2d::middle(const Vec2d &a, const Vec2d &b) { return interpolate(a, b, 0.5); }
-
-double Vec2d::norm() const { return std::sqrt(x * x + y * y); }
-
-double Vec2d::dot(const Vec2d &a, const Vec2d &b) { return a.x * b.x + a.y * b.y; }
-
-double Vec2d::distance(const Vec2d &a, const Vec2d &b) {
-  double dx = a.x - b.x, dy = a.y - b.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
 
 double Vec2d::angle(const Vec2d &a, const Vec2d &b) {
   double n = a.norm() * b.norm();
