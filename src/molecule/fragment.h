@@ -35,6 +35,9 @@ struct Fragment {
   int attachment = 0;
   // The order of that bond as the group was defined.
   int attachmentOrder = 1;
+  // For a label between two bonds read as a chain from one to the other (CONH, CO2CH2): the
+  // atom the second bond reaches; -1 when every bond reaches `attachment`.
+  int secondAttachment = -1;
 };
 
 }  // namespace varlo

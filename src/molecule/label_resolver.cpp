@@ -1,6 +1,7 @@
 #include "molecule/label_resolver.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstdio>
 
@@ -194,9 +195,17 @@ int appendGroup(Fragment &fragment, const Fragment &group, int to) {
 // variables hanging on the atom before them ("NMe2", "OR1"). Hydrogens before the first heavy
 // atom are its own ("H2N"). Only single bonds are made, so every heavy atom's drawn hydrogens
 // must be exactly those a reader infers, or the formula means something else.
+// A chain between bonds on either side: the sum of the orders of the bonds its last heavy atom
+// takes, and which of the single oxygens after a carbon (bit k for the k-th) are that carbon's
+// carbonyl.
+struct Linker {
+  int lastOrders = 1;
+  unsigned carbonyls = 0;
+};
+
 bool readFormula(const Units &units, const GroupDictionary &groups,
                  const std::vector<int> &bondOrders, Fragment &fragment, int &heavyAtoms,
-                 bool &hasGroup) {
+                 bool &hasGroup, const Linker *linker = nullptr) {
   fragment = Fragment();
   std::vector<int> backbone;
   std::vector<int> unitHydrogens;  // hydrogens counted for each fragment atom
@@ -211,8 +220,26 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
     unitHydrogens.push_back(0);
     return static_cast<int>(fragment.atoms.size()) - 1;
   };
+  int oxygenAfterCarbon = 0;
   for (const Unit &unit : units) {
     const int count = std::max(unit.count, 1);
+    const bool afterCarbon = linker != nullptr && last >= 0 && unit.isotope == 0 &&
+                             unit.charge == 0 && unit.symbol == kOxygen &&
+                             fragment.atoms[static_cast<std::size_t>(last)].symbol == kCarbon &&
+                             unitHydrogens[static_cast<std::size_t>(last)] == 0;
+    if (afterCarbon && count == 1 && (linker->carbonyls >> oxygenAfterCarbon++ & 1U) != 0) {
+      fragment.bonds.push_back({last, newAtom(kOxygen), 2});
+      continue;
+    }
+    if (afterCarbon && count == 2) {
+      // CO2 between two bonds is an ester: its carbonyl, then the chain's oxygen.
+      fragment.bonds.push_back({last, newAtom(kOxygen), 2});
+      const int atom = newAtom(kOxygen);
+      fragment.bonds.push_back({last, atom, 1});
+      backbone.push_back(atom);
+      last = atom;
+      continue;
+    }
     if (unit.symbol == kHydrogen) {
       if (unit.isotope != 0) return false;
       if (last < 0) {
@@ -266,9 +293,10 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
     hasGroup = true;
     fragment.atoms[static_cast<std::size_t>(last)].charge += unit.charge;
   }
-  if (backbone.empty()) return false;
+  if (backbone.empty() || (linker != nullptr && backbone.size() < 2)) return false;
   fragment.attachment = backbone.front();
   fragment.attachmentOrder = 1;
+  if (linker != nullptr) fragment.secondAttachment = backbone.back();
   unitHydrogens[static_cast<std::size_t>(backbone.front())] += leadingHydrogens;
   fragment.atoms[static_cast<std::size_t>(backbone.front())].charge += leadingCharge;
 
@@ -279,6 +307,7 @@ bool readFormula(const Units &units, const GroupDictionary &groups,
       if (bondOrders.empty()) return false;
       sum += bondOrderSum(bondOrders);
     }
+    if (atom == fragment.secondAttachment) sum += linker->lastOrders;
     if (Elements::implicitHydrogens(a.symbol, a.charge, sum) !=
         unitHydrogens[static_cast<std::size_t>(atom)])
       return false;
@@ -379,7 +408,26 @@ LabelReading LabelResolver::resolve(const Molecule &molecule,
   // from its right end.
   const double middle = label.rect.x + label.rect.width / 2.0;
   const bool fromRight = molecule.getVertexPos(vertex).x > middle;
-  return resolve(label.satom, orders, fromRight);
+  LabelReading reading = resolve(label.satom, orders, fromRight);
+  // A label with no sense on one atom, with bonds from its left and from its right, may be a
+  // chain from the ones to the others (CONH, CO2C with the bonds of a tert-butyl).
+  if (reading.kind != LabelReading::Kind::Unknown || label.secondLineBegin >= 0) return reading;
+  std::vector<int> leftOrders, rightOrders;
+  std::vector<Skeleton::Vertex> right;
+  std::size_t k = 0;
+  for (const Skeleton::Edge &edge : molecule.getIncidentEdges(vertex)) {
+    const Skeleton::Vertex other = molecule.getOtherEnd(edge, vertex);
+    if (molecule.getVertexPos(other).x < middle) {
+      leftOrders.push_back(orders[k]);
+    } else {
+      rightOrders.push_back(orders[k]);
+      right.push_back(other);
+    }
+    k++;
+  }
+  if (resolveLinker(label.satom, leftOrders, rightOrders, reading))
+    reading.linkedNeighbours = right;
+  return reading;
 }
 
 LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<int> &bondOrders,
@@ -542,6 +590,64 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
   if (!reversedReading) return readForward(text, text);
   for (const Units &pieces : tokenize(text, longestWord, pieceWord, true))
     if (readForward(textOfUnits(reversed(pieces)), text)) return true;
+  return false;
+}
+
+bool LabelResolver::resolveLinker(const Superatom &satom, const std::vector<int> &leftOrders,
+                                  const std::vector<int> &rightOrders,
+                                  LabelReading &reading) const {
+  if (leftOrders.empty() || rightOrders.empty()) return false;
+  const std::string text = textOf(satom.atoms);
+  const std::size_t longestWord =
+      std::min(kMaxWordLength, std::max<std::size_t>(2, _groups.longestLabel()));
+  auto anyWord = [this](const std::string &word) {
+    return Elements::isSymbol(word) || _groups.find(word) != nullptr;
+  };
+  auto pieceWord = [this](const std::string &word) {
+    return Elements::isSymbol(word) || (!hasDigitOrSign(word) && _groups.find(word) != nullptr);
+  };
+  // Drawn left to right (CONH) the chain's first atom takes the left bond; read from the right
+  // (HNOC, drawn for CONH on the other side) it takes the right one.
+  for (bool fromRight : {false, true}) {
+    std::vector<std::string> texts;
+    if (!fromRight)
+      texts.push_back(text);
+    else
+      for (const Units &pieces : tokenize(text, longestWord, pieceWord, true))
+        texts.push_back(textOfUnits(reversed(pieces)));
+    const std::vector<int> &firstOrders = fromRight ? rightOrders : leftOrders;
+    const Linker plain{bondOrderSum(fromRight ? leftOrders : rightOrders), 0};
+    for (const std::string &forward : texts)
+      for (const Units &units : tokenize(forward, longestWord, anyWord)) {
+        if (units.size() > kMaxRespeltUnits * 2) break;  // fewer units come first
+        int oxygens = 0;
+        for (std::size_t u = 1; u < units.size(); u++)
+          if (units[u].symbol == kOxygen && units[u].count <= 1) oxygens++;
+        // Fewer carbonyls first: an ether chain is read as drawn when it fits.
+        std::vector<unsigned> masks;
+        for (unsigned mask = 0; mask < (1U << std::min(oxygens, 4)); mask++) masks.push_back(mask);
+        std::stable_sort(masks.begin(), masks.end(), [](unsigned a, unsigned b) {
+          return std::bitset<32>(a).count() < std::bitset<32>(b).count();
+        });
+        for (unsigned mask : masks) {
+          Linker linker = plain;
+          linker.carbonyls = mask;
+          Fragment fragment;
+          int heavyAtoms = 0;
+          bool hasGroup = false;
+          if (!readFormula(units, _groups, firstOrders, fragment, heavyAtoms, hasGroup, &linker))
+            continue;
+          if (fromRight) std::swap(fragment.attachment, fragment.secondAttachment);
+          fragment.attachmentOrder = 1;
+          reading = LabelReading();
+          reading.kind = LabelReading::Kind::Group;
+          reading.named = true;
+          reading.text = text;
+          reading.fragment = fragment;
+          return true;
+        }
+      }
+  }
   return false;
 }
 

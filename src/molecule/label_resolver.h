@@ -42,6 +42,8 @@ struct LabelReading {
   int rgroup = 0;
   // Spelling edits that were needed to make sense of the label.
   int edits = 0;
+  // Group with a second attachment atom: the neighbours whose bonds reach it.
+  std::vector<Skeleton::Vertex> linkedNeighbours;
 };
 
 // Decides what each vertex of a molecule stands for: an element, a group of the dictionary read
@@ -63,6 +65,13 @@ class LabelResolver {
   // read from the right when `fromRight`.
   LabelReading resolve(const Superatom &satom, const std::vector<int> &bondOrders,
                        bool fromRight) const;
+  // The reading of `satom` as a chain between bonds from its left of orders `leftOrders` and
+  // bonds from its right of orders `rightOrders` (CONH, HNOC, CO2CH2), read from either end: the
+  // fragment's attachment atom takes the left bonds, its second attachment the right ones. A
+  // single O after a carbon may be its carbonyl, and an O2 after one makes an ester. Returns
+  // false, leaving `reading` alone, when no reading gives every atom the hydrogens drawn.
+  bool resolveLinker(const Superatom &satom, const std::vector<int> &leftOrders,
+                     const std::vector<int> &rightOrders, LabelReading &reading) const;
 
   // How many atoms of the molecule are read as Unknown: a measure of how much of the drawing
   // made no sense, for scoring a reading.

@@ -281,6 +281,10 @@ void MolfileSaver::_writeExpandedCtab() {
           mean.scale(1.0 / static_cast<double>(neighbours.size()));
           outward = Vec2d(anchor.x - mean.x, anchor.y - mean.y);
         }
+        if (fragment.secondAttachment >= 0) {
+          // A chain between bonds on either side runs from the left towards the right.
+          outward = Vec2d(1, 0);
+        }
         const std::vector<Vec2d> places = FragmentLayout::place(fragment, anchor, outward);
         SuperatomRecord group;
         std::vector<int> numbers(fragment.atoms.size());
@@ -308,6 +312,19 @@ void MolfileSaver::_writeExpandedCtab() {
         std::sort(group.atoms.begin(), group.atoms.end());
         group.label = reading.text;
         crossing(i, group);
+        if (fragment.secondAttachment >= 0) {
+          // The bonds to the linked neighbours leave from the chain's other end.
+          const int second = numbers[static_cast<std::size_t>(fragment.secondAttachment)];
+          std::set<int> linked;
+          for (const Skeleton::Vertex &v : reading.linkedNeighbours)
+            linked.insert(atomNumbers.at(v));
+          for (std::size_t c = 0; c < group.crossingBonds.size(); c++) {
+            BondRecord &bond = bonds[static_cast<std::size_t>(group.crossingBonds[c] - 1)];
+            if (linked.count(group.attachments[c].second) == 0) continue;
+            (bond.begin == group.attachments[c].first ? bond.begin : bond.end) = second;
+            group.attachments[c].first = second;
+          }
+        }
         superatoms.push_back(group);
         break;
       }

@@ -208,6 +208,38 @@ TEST_F(LabelResolverTest, CondensedFormulasNeedTheHydrogensReadersInfer) {
   });
 }
 
+// "describe>second": the reading, then the symbol of the atom the right bonds reach.
+TEST_F(LabelResolverTest, LabelsBetweenBondsOnEitherSideAreChainsFromOneToTheOther) {
+  const struct {
+    const char *label;
+    std::vector<int> left, right;
+    const char *expected;
+  } cases[] = {
+      {"CONH", {1}, {1}, "group CONH C1 N1 O1@C>N"},
+      {"HNOC", {1}, {1}, "group HNOC C1 N1 O1@N>C"},
+      {"CO2CH2", {1}, {1}, "group CO2CH2 C2 O2@C>C"},
+      {"CO2C", {1}, {1, 1, 1}, "group CO2C C2 O2@C>C"},
+      {"CH2OCH2", {1}, {1}, "group CH2OCH2 C2 O1@C>C"},
+      {"OCH2O", {1}, {1}, "group OCH2O C1 O2@O>O"},
+      {"CONH", {2}, {1}, "none"},    // the carbon would have five bonds
+      {"CONH2", {1}, {1}, "none"},   // the N would have four
+      {"NH", {1}, {1}, "none"},      // one heavy atom makes no chain
+      {"CONH", {1}, {}, "none"},     // nothing on the right
+      {"CO2CH3", {1}, {1}, "none"},  // a methyl ends the chain
+  };
+  for (const auto &c : cases) {
+    Superatom satom;
+    satom.atoms = atomsOf(c.label);
+    LabelReading reading;
+    const bool read = resolver.resolveLinker(satom, c.left, c.right, reading);
+    const Fragment &f = reading.fragment;
+    const std::string got = read ? describe(reading) + ">" +
+                                       f.atoms[static_cast<std::size_t>(f.secondAttachment)].symbol
+                                 : "none";
+    EXPECT_EQ(got, c.expected) << c.label;
+  }
+}
+
 TEST_F(LabelResolverTest, WholeHydrocarbonFormulasAreChainsOrRings) {
   expectReadings({
       {"C2H5", {1}, false, "group C2H5 C2@C"},
@@ -337,6 +369,17 @@ TEST_F(LabelResolverMoleculeTest, VerticesAreReadWithTheBondsAtTheirPlace) {
   EXPECT_EQ(resolver.countUnknown(m), 0);
   m.getMappedLabels()[b]->satom.atoms = atomsOf("Qq?");
   EXPECT_EQ(resolver.countUnknown(m), 1);
+  // A label that makes no sense on one atom, with bonds from both sides, links them: the bond
+  // from the right reaches the chain's other end. With both bonds on one side it stays unknown.
+  const Skeleton::Edge toLeft = m.addBond(b, m.addVertex(Vec2d(200, 100)), SINGLE);
+  m.getMappedLabels()[b]->satom.atoms = atomsOf("CONH");
+  const LabelReading linker = resolver.resolve(m, b);
+  EXPECT_EQ(describe(linker), "group CONH C1 N1 O1@C");
+  EXPECT_EQ(linker.linkedNeighbours, std::vector<Skeleton::Vertex>{right});
+  m.removeBond(toLeft);
+  m.addBond(b, m.addVertex(Vec2d(420, 100)), SINGLE);
+  EXPECT_EQ(describe(resolver.resolve(m, b)), "unknown CONH");
+  m.getMappedLabels()[b]->satom.atoms = atomsOf("Qq?");
   // A carbon with five bonds is no carbon a reader accepts.
   for (int i = 0; i < 4; i++) m.addBond(left, m.addVertex(Vec2d(100 + i, 140)), SINGLE);
   EXPECT_EQ(describe(resolver.resolve(m, left)), "unknown ");

@@ -140,6 +140,17 @@ void buildGroup(Molecule &m, std::vector<Atom> atoms) {
   putLabel(m, v, Rectangle(200, 72, 40, 16), std::move(atoms));
 }
 
+// A carbon on the left, a label on one line bonded to it, and `rightCarbons` carbons (1 to 3)
+// bonded to the label from its right.
+void buildLinker(Molecule &m, std::vector<Atom> atoms, int rightCarbons) {
+  setAverage(m, 40);
+  Skeleton::Vertex left = m.addVertex(Vec2d(100, 80)), v = m.addVertex(Vec2d(140, 80));
+  m.addBond(left, v, SINGLE);
+  const Vec2d places[] = {Vec2d(220, 80), Vec2d(180, 40), Vec2d(180, 120)};
+  for (int i = 0; i < rightCarbons; i++) m.addBond(v, m.addVertex(places[i]), SINGLE);
+  putLabel(m, v, Rectangle(132, 72, 40, 16), std::move(atoms));
+}
+
 // R-groups, a variable and a label that cannot be read, around one carbon.
 void buildMarkush(Molecule &m) {
   setAverage(m, 20);
@@ -608,14 +619,18 @@ TEST_F(MolfileSaverTest, IndependentReaderReadsBackAtomsBondsChargesAndStereo) {
 
 // Every reader accepts the expanded form, and reads the molecule that was drawn: the groups of the
 // dictionary, each mirrored text, and misread labels, on a benzene ring; then every built-in
-// group on a methyl carbon.
+// group on a methyl carbon, and labels that link carbons on either side.
 TEST_F(MolfileSaverTest, IndependentReaderReadsExpandedGroupsAsTheMoleculeDrawn) {
   const GroupDictionary groups = GroupDictionary::builtIn();
+  enum class Shape { kBenzene, kChain, kLinker };
   struct Case {
     std::string label;
     bool onTheLeft;
     std::string smiles;
     std::string keptLabel;
+    Shape shape = Shape::kBenzene;
+    // The carbons bonded to a linker from its right.
+    int rightCarbons = 0;
   };
   std::vector<Case> cases = {
       {"CO2H", false, "OC(=O)c1ccccc1", "CO2H"},
@@ -642,20 +657,30 @@ TEST_F(MolfileSaverTest, IndependentReaderReadsExpandedGroupsAsTheMoleculeDrawn)
     const std::size_t star =
         smiles.find("[*]") != std::string::npos ? smiles.find("[*]") : smiles.find('*');
     smiles.replace(star, smiles[star] == '[' ? 3 : 1, "C");
-    cases.push_back({label, false, smiles, group->label});
+    // The chain's first carbon; the methyl is the group's own.
+    cases.push_back({label, false, "C" + smiles, group->label, Shape::kChain});
   }
+  // Labels between bonds on either side, chains from the left bond to the right ones.
+  for (const Case &c : std::vector<Case>{
+           {"CONH", false, "CC(=O)NC", "CONH", Shape::kLinker, 1},
+           {"HNOC", false, "CNC(=O)C", "HNOC", Shape::kLinker, 1},
+           {"CO2CH2", false, "CC(=O)OCC", "CO2CH2", Shape::kLinker, 1},
+           {"CO2C", false, "CC(=O)OC(C)(C)C", "CO2C", Shape::kLinker, 3},
+           {"CH2OCH2", false, "CCOCC", "CH2OCH2", Shape::kLinker, 1},
+       })
+    cases.push_back(c);
 
   std::string list;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < cases.size(); i++) {
     Case &c = cases[i];
     m.clear();
-    if (i < cases.size() - groups.labels().size()) {
+    if (c.shape == Shape::kBenzene)
       buildBenzeneWith(m, c.label, c.onTheLeft);
-    } else {
+    else if (c.shape == Shape::kChain)
       buildGroup(m, atomsOfLabel(c.label));
-      c.smiles.insert(0, "C");  // the chain's first carbon; the methyl is the group's own
-    }
+    else
+      buildLinker(m, atomsOfLabel(c.label), c.rightCarbons);
     const std::string path =
         varlo::test::tempPrefix() + "varlo_expanded_" + std::to_string(i) + ".mol";
     writeFile(path, saveExpanded(m, groups));
