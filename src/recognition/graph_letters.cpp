@@ -195,6 +195,9 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
   for (size_t id = 0; id < knots.size(); id++) {
     std::vector<Skeleton::Vertex> knot = knots[id];
     if (knot.size() < 2) continue;
+    // A knot read before and passed over may have taken some of this one's vertices into its
+    // letter's box: they are this knot's again, and never taken twice.
+    for (const Skeleton::Vertex &v : knot) knotOf[v] = static_cast<int>(id);
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     bool taken = false;
     for (const Skeleton::Vertex &v : knot) {

@@ -37,12 +37,13 @@ Image chainWithAnN(unsigned char ink) {
 }
 
 // The N traced as bonds: its stems and diagonal a zigzag of short bonds, the chain's bonds
-// ending at its lower left and upper right corners.
+// ending at its lower left and upper right corners. `first` adds what comes before it.
 struct TracedChain {
   Molecule molecule;
   Skeleton::Vertex before, after, lowerLeft, upperRight;
-  TracedChain() {
+  explicit TracedChain(void (*first)(Molecule &) = nullptr) {
     molecule.setInitialAvgBondLength(60);
+    if (first != nullptr) first(molecule);
     const Skeleton::Vertex a = molecule.addVertex(Vec2d(10, 100));
     before = molecule.addVertex(Vec2d(60, 100));
     after = molecule.addVertex(Vec2d(175, 35));
@@ -89,6 +90,21 @@ TEST_F(GraphLettersTest, AKnotNoBondLeavesIsAnAtomOfItsOwn) {
   const auto &mapped = *chain.molecule.getMappedLabels().begin();
   EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
   EXPECT_EQ(chain.molecule.getDegree(mapped.first), 0);
+}
+
+TEST_F(GraphLettersTest, AKnotPassedOverLeavesTheNextOneItsVertices) {
+  // Up and left of the N, a knot of two vertices, one with two bonds out (no letter), whose box
+  // reaches the N's upper left corner: that corner stays the N's, and the N is read once.
+  TracedChain chain([](Molecule &m) {
+    const Skeleton::Vertex p = m.addVertex(Vec2d(90, 40)), q = m.addVertex(Vec2d(107, 58));
+    m.addBond(p, q, SINGLE);
+    m.addBond(p, m.addVertex(Vec2d(40, 20)), SINGLE);
+    m.addBond(p, m.addVertex(Vec2d(60, 10)), SINGLE);
+  });
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(chainWithAnN(110), chain.molecule, symbols.list()), 1);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  EXPECT_EQ(chain.molecule.getMappedLabels().begin()->second->satom.atoms.front().labelFirst, 'N');
 }
 
 TEST_F(GraphLettersTest, ReadLabelsKeepTheirKnots) {
