@@ -27,17 +27,20 @@ constexpr double kStopReachFactor = 0.3;
 constexpr double kMaxStopTurn = 15 * kPi / 180;
 constexpr double kMinJoinedShare = 0.75;
 constexpr double kMaxJoinedShare = 1.3;
+// Below this product of their lengths two directions have no angle that can be told.
+constexpr double kMinAimLengths = 1e-10;
 // Stands for "not a loose end" in the distance comparison of the candidate search.
 constexpr double kNotLoose = 1e16;
 
 // How far off the line of the bond from `from` to its loose end `end`, carried on past the end,
-// the middle of `box` lies: the angle between the two directions; -1 when either has no length.
+// the middle of `box` lies: the angle between the two directions; -1 when either has no length
+// (or so little that no angle between them can be told, as when the end lies on the middle).
 double aimAngle(const Vec2d &from, const Vec2d &end, const Rectangle &box) {
   const Vec2d middle(box.x + box.width / 2.0, box.y + box.height / 2.0);
   Vec2d along, to;
   along.diff(end, from);
   to.diff(middle, end);
-  return along.norm() > 0 && to.norm() > 0 ? Vec2d::angle(along, to) : -1;
+  return along.norm() * to.norm() >= kMinAimLengths ? Vec2d::angle(along, to) : -1;
 }
 // Whether the line of the bond from `from` to its loose end `end`, carried on past the end,
 // crosses `box`: a label's middle lies off that line when its text runs on past the atom's

@@ -238,6 +238,14 @@ TEST_F(MoleculeTest, NearestOnlyLeavesALooseEndToTheNearerLabelOnItsLine) {
   m.getLabels().push_back(labelAt(-15, -6, 10, 12));
   m.mapLabels(true);
   EXPECT_EQ(labelOf(m.getBondEnd(bond)), &m.getLabels()[1]);
+
+  // A loose end on the very middle of a label (within rounding) aims at it from any side.
+  Molecule centred;
+  centred.setInitialAvgBondLength(40);
+  const Skeleton::Edge into = centred.addBond(Vec2d(-40, 5), Vec2d(5 + 1e-13, 5), SINGLE);
+  centred.getLabels().push_back(labelAt(0, 0, 10, 10));
+  centred.mapLabels(true);
+  EXPECT_EQ(centred.getMappedLabels().at(centred.getBondEnd(into)), &centred.getLabels()[0]);
 }
 
 TEST_F(MoleculeTest, OnlyLooseEndsAreCandidatesAndTiesGoToTheBegin) {
