@@ -82,6 +82,16 @@ void Convolver::apply() {
   std::vector<unsigned char> values(tabled ? range : 0);
   for (size_t i = 0; i < values.size(); i++)
     values[i] = filtered(lowest + static_cast<int>(i), _scale);
+  const int *centre = _kernel.data() + hy * _kernelWidth;
+  // Pages are mostly paper. A pixel whose partial sum is that of paper and whose filtered left
+  // neighbours are paper gets the filtered value of an all-paper window; where that is paper
+  // again, a whole run of such pixels is paper without the serial sums.
+  int paperPartial = 0, paperLeft = 0;
+  for (int k = 0; k < _kernelHeight; k++)
+    for (int j = k == hy ? hx : 0; j < _kernelWidth; j++)
+      paperPartial += _kernel[static_cast<size_t>(k * _kernelWidth + j)] * kPaper;
+  for (int j = 0; j < hx; j++) paperLeft += centre[j] * kPaper;
+  const bool paperStays = filtered(paperPartial + paperLeft, _scale) == kPaper;
   for (int y = hy; y < h - hy; y++) {
     std::fill(partial.begin(), partial.end(), 0);
     unsigned char *row = p + static_cast<size_t>(y) * w;
@@ -97,11 +107,18 @@ void Convolver::apply() {
         addWeighted(partial.data(), source + j, count, weight);
       }
     }
-    const int *centre = _kernel.data() + hy * _kernelWidth;
     for (int i = 0; i < count; i++) {
       const int x = first + i;
       int sum = partial[static_cast<size_t>(i)];
       const unsigned char *window = row + (x - hx);
+      if (paperStays && sum == paperPartial &&
+          std::all_of(window, window + hx, [](unsigned char v) { return v == kPaper; })) {
+        int end = i + 1;
+        while (end < count && partial[static_cast<size_t>(end)] == paperPartial) end++;
+        std::fill(row + x, row + first + end, kPaper);
+        i = end - 1;
+        continue;
+      }
       for (int j = 0; j < hx; j++) sum += centre[j] * window[j];
       row[x] = tabled ? values[static_cast<size_t>(sum - lowest)] : filtered(sum, _scale);
     }

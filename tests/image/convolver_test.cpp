@@ -51,13 +51,17 @@ TEST(Convolver, MatchesTheFilterAppliedPixelByPixel) {
                             {"sobel y", &Convolver::initSobelY, sobelY, 3, 1.0}};
   unsigned state = 11;
   for (const Kernel &kernel : kernels)
-    for (const auto &size : {std::pair<int, int>{5, 5}, {6, 17}, {31, 9}}) {
+    for (const auto &size : {std::pair<int, int>{5, 5}, {6, 17}, {31, 9}, {40, 30}}) {
       Image image(size.first, size.second), expected;
+      // The larger page is mostly paper with sparse dots, so that runs of all-paper windows
+      // start and end beside ink, at the row's ends and after filtered pixels.
+      const unsigned paperShare = size.first == 40 ? 30 : 0;
       for (int i = 0; i < size.first * size.second; i++) {
         state = state * 1103515245u + 12345u;
         // Paper, ink and grey, so that sums land below 0, above 255 and in between.
         const unsigned r = state >> 16;
-        image[i] = static_cast<unsigned char>(r % 3 == 0 ? 255 : r % 3 == 1 ? 0 : r % 256);
+        const unsigned kind = r % (3 + paperShare);
+        image[i] = static_cast<unsigned char>(kind == 1 ? 0 : kind == 2 ? r % 256 : 255);
       }
       expected.copy(image);
       referenceConvolution(expected, kernel.values, kernel.size, kernel.scale);
