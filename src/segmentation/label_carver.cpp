@@ -70,6 +70,14 @@ Box merged(const Box &a, const Box &b) {
           std::max(a.bottom, b.bottom), a.pixels + b.pixels};
 }
 
+// floor(v + 0.5), worked out inline: the tables of the walks need it thousands of times per
+// segment. Truncation rounds towards zero, so it is one too high below zero off the integers.
+std::ptrdiff_t nearest(double v) {
+  const double up = v + 0.5;
+  const std::ptrdiff_t t = static_cast<std::ptrdiff_t>(up);
+  return static_cast<double>(t) > up ? t - 1 : t;
+}
+
 class RunMeter {
  public:
   RunMeter(const Segment &s, int length)
@@ -87,26 +95,27 @@ class RunMeter {
       _maxDrift[static_cast<size_t>(step)] =
           static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
     _reach = _maxDrift[static_cast<size_t>(length)];
-    // The ink is copied into a frame of paper as wide as a walk can reach, so that a probe needs
-    // no bounds test: pixels outside the segment are paper.
-    _frame = length + _reach + 1;
+    // The ink is copied into a frame of paper as wide as a walk can reach, one sideways offset
+    // beyond the drift included, so that a probe needs no bounds test: pixels outside the
+    // segment are paper.
+    _frame = length + _reach + 2;
     _stride = _w + 2 * _frame;
     _cells.assign(static_cast<size_t>(_stride) * static_cast<size_t>(_h + 2 * _frame), 0);
     for (int y = 0; y < _h; y++)
       for (int x = 0; x < _w; x++)
         _cells[cell(x, y)] = s[x + y * _w] == kInk ? 1 : 0;
     // The offsets of every step and sideways offset, worked out once: the walks probe them for
-    // every ink pixel in every direction.
-    _steps.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * _reach + 1));
+    // every ink pixel in every direction. Each step also has the offsets one beyond the drift on
+    // either side, so that a walk may read all three of its candidates before it knows which of
+    // them are allowed.
+    _steps.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * _reach + 3));
     for (int k = 0; k < kDirections; k++)
       for (int sign : {1, -1})
         for (int step = 1; step <= length; step++)
-          for (int o = -_reach; o <= _reach; o++) {
+          for (int o = -_reach - 1; o <= _reach + 1; o++) {
             const double sx = sign * dx[k], sy = sign * dy[k];
             const double fx = step * sx - o * sy, fy = step * sy + o * sx;
-            _steps[index(k, sign, step, o)] =
-                static_cast<std::ptrdiff_t>(std::floor(fx + 0.5)) +
-                static_cast<std::ptrdiff_t>(std::floor(fy + 0.5)) * _stride;
+            _steps[index(k, sign, step, o)] = nearest(fx) + nearest(fy) * _stride;
           }
   }
 
@@ -137,25 +146,25 @@ class RunMeter {
   int walk(const unsigned char *origin, int k, int sign, int limit) const {
     // The sideways offset only ever moves by whole pixels, so it is kept as an integer, and the
     // drift allowed at each step as the largest whole offset within it.
+    //
+    // The candidates are tried straight on, then one less, then one more sideways, the first on
+    // ink taken. Inside letters whether a probe hits ink is as good as random, so all three are
+    // read at once and only the drift allowed is tested. Straight on always lies within the
+    // drift, which never shrinks along a walk.
     int offset = 0;
-    bool gapUsed = false;
+    int misses = 0;
     int steps = 0;
+    const std::ptrdiff_t *row = &_steps[index(k, sign, 0, 0)];
+    const size_t side = static_cast<size_t>(2 * _reach + 3);
     for (int s = 1; s <= limit; s++) {
       const int maxDrift = _maxDrift[static_cast<size_t>(s)];
-      const std::ptrdiff_t *row = &_steps[index(k, sign, s, 0)];
-      bool found = false;
-      for (int d : {0, -1, 1}) {
-        const int o = offset + d;
-        if (std::abs(o) > maxDrift) continue;
-        if (origin[row[o]] != 0) {
-          offset = o;
-          found = true;
-          break;
-        }
-      }
-      if (!found) {
-        if (gapUsed) break;
-        gapUsed = true;
+      row += side;
+      const int ahead = origin[row[offset]];
+      const int less = (offset > -maxDrift) & origin[row[offset - 1]];
+      const int more = (offset < maxDrift) & origin[row[offset + 1]];
+      offset += ahead ? 0 : less ? -1 : more;
+      if ((ahead | less | more) == 0) {
+        if (++misses == 2) break;
         continue;
       }
       steps = s;
@@ -169,9 +178,9 @@ class RunMeter {
   }
 
   size_t index(int k, int sign, int step, int o) const {
-    const size_t side = static_cast<size_t>(2 * _reach + 1);
+    const size_t side = static_cast<size_t>(2 * _reach + 3);
     return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (_len + 1) + step) * side) +
-           static_cast<size_t>(o + _reach);
+           static_cast<size_t>(o + _reach + 1);
   }
 
   int _w, _h, _len;
