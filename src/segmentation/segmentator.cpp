@@ -50,18 +50,28 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
       int begin, end, id;
     };
     std::vector<std::vector<Run>> ring(static_cast<size_t>(half) + 1);
+    // For each row of the ring, the first run that does not end more than `half` left of the
+    // current run. Runs of a row come in column order, so the cursors only move right.
+    std::vector<size_t> cursor(ring.size());
     for (int y = 0, id = 0; y < h; y++) {
       std::vector<Run> &current = ring[static_cast<size_t>(y % (half + 1))];
       current.clear();
+      std::fill(cursor.begin(), cursor.end(), 0);
       forEachRun(row(y), w, colour, [&](int begin, int end) {
         const Run run{begin, end, id++};
         sets.add();
         for (int above = std::max(0, y - half); above <= y; above++) {
-          const std::vector<Run> &runs = ring[static_cast<size_t>(above % (half + 1))];
-          // Runs of a row are in column order: skip those ending more than `half` to the left.
-          auto it = std::lower_bound(runs.begin(), runs.end(), begin - half,
-                                     [](const Run &r, int x) { return r.end - 1 < x; });
-          for (; it != runs.end() && it->begin <= end - 1 + half; ++it) sets.join(run.id, it->id);
+          const size_t slot = static_cast<size_t>(above % (half + 1));
+          const std::vector<Run> &runs = ring[slot];
+          size_t first = cursor[slot];
+          while (first < runs.size() && runs[first].end - 1 < begin - half) first++;
+          cursor[slot] = first;
+          for (size_t i = first; i < runs.size() && runs[i].begin <= end - 1 + half; i++) {
+            // A run within `half` columns of the one before it in its row was joined with it
+            // when it was added, so only the first of such a chain needs joining.
+            if (i > first && runs[i].begin <= runs[i - 1].end - 1 + half) continue;
+            sets.join(run.id, runs[i].id);
+          }
         }
         current.push_back(run);
       });
