@@ -66,6 +66,20 @@ void thresholdPage(unsigned char *__restrict page, const unsigned char *__restri
     page[i] = page[i] < level && cut[i] == 0 ? kInkByte : kPaperByte;
 }
 
+// The first index from `i` on whose pixel is darker than `level`, or `count`. Pages are mostly
+// paper: blocks without such a pixel are passed whole, the test of a block in vector
+// instructions.
+size_t nextDarker(const unsigned char *page, size_t i, size_t count, int level) {
+  constexpr size_t kBlock = 32;
+  for (; i + kBlock <= count; i += kBlock) {
+    unsigned char any = 0;
+    for (size_t j = 0; j < kBlock; j++) any |= page[i + j] < level ? 1 : 0;
+    if (any != 0) break;
+  }
+  while (i < count && page[i] >= level) i++;
+  return i;
+}
+
 }  // namespace
 
 GapCutter::GapCutter(Image &image, int level, int seedLevel)
@@ -95,8 +109,9 @@ void GapCutter::apply() {
   std::vector<Seed> seeds;
   std::vector<size_t> stack;
   const int seedLevel = _seedLevel, level = _level;
-  for (size_t start = 0; start < count; start++) {
-    if (p[start] >= seedLevel || label[start] >= 0) continue;
+  for (size_t start = nextDarker(p, 0, count, seedLevel); start < count;
+       start = nextDarker(p, start + 1, count, seedLevel)) {
+    if (label[start] >= 0) continue;
     const int id = static_cast<int>(seeds.size());
     const int x0 = static_cast<int>(start % static_cast<size_t>(w));
     const int y0 = static_cast<int>(start / static_cast<size_t>(w));
@@ -157,8 +172,9 @@ void GapCutter::apply() {
   // Every seed grows over the ink of the lighter level, ring by ring, all at once.
   std::vector<size_t> queue;
   queue.reserve(count / 4);
-  for (size_t i = 0; i < count; i++)
-    if (p[i] < seedLevel) queue.push_back(i);
+  for (size_t i = nextDarker(p, 0, count, seedLevel); i < count;
+       i = nextDarker(p, i + 1, count, seedLevel))
+    queue.push_back(i);
   std::vector<unsigned char> cut(count, 0);
   for (size_t head = 0; head < queue.size(); head++) {
     const size_t i = queue[head];
