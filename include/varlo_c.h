@@ -190,7 +190,9 @@ VARLO_API int varloGetDiagnostics(char **json, int *length);
 /* With `on` non-zero, varloSaveMolToFile and varloSaveMolToBuffer write labels as the atoms
  * they stand for, so that every molfile reader accepts them: a group label (CO2H, OMe, NHBoc,
  * HO2C read from its right end ...) becomes its atoms and bonds, kept together as a superatom
- * S-group ("SUP") whose LABEL is the text as drawn; R, R1 ... R99 become R-group atoms ("R#"
+ * S-group ("SUP") whose LABEL is the text as drawn, and a label with bonds from its left and
+ * its right that no group or element explains (CONH, HNOC, CO2CH2) the chain from the left bonds
+ * to the right ones, in the same kind of superatom; R, R1 ... R99 become R-group atoms ("R#"
  * with RGROUPS); X, Y, Z, Ar, Het, Q, L and A become pseudo-atoms "*", and a label that makes
  * no sense at its place an "A" atom, each in a one-atom superatom that keeps the text. Labels
  * of one element are written as before, and unlabelled atoms as carbon, except where an atom
