@@ -11,6 +11,7 @@
 #include "core/settings_keys.h"
 #include "core/union_find.h"
 #include "graph/inner_line_finder.h"
+#include "graph/run_on_middle_lines.h"
 #include "graph/skeleton.h"
 #include "vector/cell_grid.h"
 
@@ -82,6 +83,7 @@ void Skeleton::modifyGraph(bool graphRepairs) {
   if (graphRepairs) _joinCornerStubs();
   recalcAvgBondLength();
   _findMultiple(graphRepairs);
+  if (graphRepairs) RunOnMiddleLines::split(*this);
   getSettings().set<double>(keys::kAvgBondLength, _avgBondLength);
 }
 
