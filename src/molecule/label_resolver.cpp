@@ -32,6 +32,10 @@ constexpr std::size_t kMaxWordLength = 16;
 constexpr int kMaxCount = 99;
 constexpr std::size_t kMaxUnits = 24;
 constexpr std::size_t kMaxRespeltUnits = 4;
+// A chain written between two bonds has few pieces (CO2CH2 has four); its carbonyls are
+// looked for among this many single oxygens at most.
+constexpr std::size_t kMaxLinkerUnits = 8;
+constexpr int kMaxLinkerOxygens = 4;
 // Longer alkyl chains than this are drawn as chains, not written as formulas.
 constexpr int kMaxChain = 30;
 
@@ -619,13 +623,14 @@ bool LabelResolver::resolveLinker(const Superatom &satom, const std::vector<int>
     const Linker plain{bondOrderSum(fromRight ? leftOrders : rightOrders), 0};
     for (const std::string &forward : texts)
       for (const Units &units : tokenize(forward, longestWord, anyWord)) {
-        if (units.size() > kMaxRespeltUnits * 2) break;  // fewer units come first
+        if (units.size() > kMaxLinkerUnits) break;  // fewer units come first
         int oxygens = 0;
         for (std::size_t u = 1; u < units.size(); u++)
           if (units[u].symbol == kOxygen && units[u].count <= 1) oxygens++;
         // Fewer carbonyls first: an ether chain is read as drawn when it fits.
         std::vector<unsigned> masks;
-        for (unsigned mask = 0; mask < (1U << std::min(oxygens, 4)); mask++) masks.push_back(mask);
+        const int choices = std::min(oxygens, kMaxLinkerOxygens);
+        for (unsigned mask = 0; mask < (1U << choices); mask++) masks.push_back(mask);
         std::stable_sort(masks.begin(), masks.end(), [](unsigned a, unsigned b) {
           return std::bitset<32>(a).count() < std::bitset<32>(b).count();
         });
