@@ -36,26 +36,17 @@ bool parallel(const Vec2d &a, const Vec2d &b) {
   return turn <= kMaxTurn || turn >= kPi - kMaxTurn;
 }
 
-// Moves the bonds of `from` to `to` and removes `from`.
-void merge(Skeleton &skeleton, const Vertex &from, const Vertex &to) {
-  for (const Edge &e : skeleton.getIncidentEdges(from)) {
-    const Vertex w = skeleton.getOtherEnd(e, from);
-    const BondType type = skeleton.getBondType(e);
-    const bool began = skeleton.getBondBegin(e) == from;
-    skeleton.removeBond(e);
-    if (w == to) continue;
-    if (began)
-      skeleton.addBond(to, w, type);
-    else
-      skeleton.addBond(w, to, type);
-  }
-  skeleton.removeVertex(from);
-}
+// The single bond of which a double bond is the middle's run-on part: both of the pair's atoms
+// on it, each loose or that bond's end, and a single bond's length of it left beyond the pair on
+// one side at least.
+struct LongLine {
+  Edge line;
+  double length = 0;
+  // Where the pair's begin and end lie along it, as shares of its length from its begin.
+  double alongBegin = 0, alongEnd = 0;
+};
 
-// The single bond of which the pair is the middle's run-on part, when there is one: both of the
-// pair's atoms on it, each loose or that bond's end, and a single bond's length of it left
-// beyond the pair on one side at least.
-Edge longLine(const Skeleton &skeleton, const Edge &pair, double bond) {
+LongLine longLine(const Skeleton &skeleton, const Edge &pair, double bond) {
   const Vertex p = skeleton.getBondBegin(pair), q = skeleton.getBondEnd(pair);
   const Vec2d pp = skeleton.getVertexPos(p), qp = skeleton.getVertexPos(q);
   Vec2d axis;
@@ -74,17 +65,19 @@ Edge longLine(const Skeleton &skeleton, const Edge &pair, double bond) {
     line.diff(d, c);
     const double length = line.norm();
     if (!parallel(axis, line)) continue;
-    double alongP = 0, offP = 0, alongQ = 0, offQ = 0;
-    place(pp, c, d, alongP, offP);
-    place(qp, c, d, alongQ, offQ);
+    LongLine found{e, length, 0, 0};
+    double offP = 0, offQ = 0;
+    place(pp, c, d, found.alongBegin, offP);
+    place(qp, c, d, found.alongEnd, offQ);
     if (offP > kMaxOffLine * bond || offQ > kMaxOffLine * bond) continue;
-    const double first = std::min(alongP, alongQ), last = std::max(alongP, alongQ);
+    const double first = std::min(found.alongBegin, found.alongEnd);
+    const double last = std::max(found.alongBegin, found.alongEnd);
     const double slack = kMinSingleShare * bond / length;
     if (first < -slack || last > 1 + slack) continue;
     if (first * length >= kMinSingleShare * bond || (1 - last) * length >= kMinSingleShare * bond)
-      return e;
+      return found;
   }
-  return Edge();
+  return LongLine();
 }
 
 }  // namespace
@@ -98,14 +91,12 @@ int RunOnMiddleLines::split(Skeleton &skeleton) {
     Vertex p = skeleton.getBondBegin(pair), q = skeleton.getBondEnd(pair);
     // One of the pair's atoms at least is loose: the outer lines end where no other bond does.
     if (skeleton.getDegree(p) != 1 && skeleton.getDegree(q) != 1) continue;
-    const Edge line = longLine(skeleton, pair, bond);
-    if (line.isNull()) continue;
-    Vertex c = skeleton.getBondBegin(line), d = skeleton.getBondEnd(line);
-    const Vec2d cp = skeleton.getVertexPos(c), dp = skeleton.getVertexPos(d);
-    const double length = Vec2d::distance(cp, dp);
-    double alongP = 0, alongQ = 0, off = 0;
-    place(skeleton.getVertexPos(p), cp, dp, alongP, off);
-    place(skeleton.getVertexPos(q), cp, dp, alongQ, off);
+    const LongLine found = longLine(skeleton, pair, bond);
+    if (found.line.isNull()) continue;
+    const Edge line = found.line;
+    const Vertex c = skeleton.getBondBegin(line), d = skeleton.getBondEnd(line);
+    const double length = found.length;
+    double alongP = found.alongBegin, alongQ = found.alongEnd;
     if (alongQ < alongP) {
       std::swap(p, q);
       std::swap(alongP, alongQ);
@@ -120,8 +111,10 @@ int RunOnMiddleLines::split(Skeleton &skeleton) {
       if (end == atom) return;
       if (share * length >= kMinSingleShare * bond)
         skeleton.addBond(end, atom, SINGLE);
-      else
-        merge(skeleton, end, atom);
+      else {
+        skeleton._reconnectBonds(end, atom);
+        skeleton.removeVertex(end);
+      }
     };
     piece(c, p, alongP);
     piece(d, q, 1 - alongQ);

@@ -367,6 +367,31 @@ Units reversed(Units units) {
   return units;
 }
 
+// Element symbols have two letters at most; no longer word than the dictionary's can match.
+std::size_t longestWordOf(const GroupDictionary &groups) {
+  return std::min(kMaxWordLength, std::max<std::size_t>(2, groups.longestLabel()));
+}
+
+// A piece of a condensed formula: an element, an R-group, a variable or a group.
+bool isFormulaWord(const GroupDictionary &groups, const std::string &word) {
+  return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
+         groups.find(word) != nullptr;
+}
+
+// The forward texts of `text` read from its right end. Pieces reverse as a whole: elements,
+// variables and groups spelt in letters only, cut as finely as they go (SCN is S, C and N; OMe
+// is O and Me; TBS stays TBS).
+std::vector<std::string> readFromRight(const std::string &text, const GroupDictionary &groups) {
+  auto pieceWord = [&groups](const std::string &word) {
+    return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
+           (!hasDigitOrSign(word) && groups.find(word) != nullptr);
+  };
+  std::vector<std::string> texts;
+  for (const Units &pieces : tokenize(text, longestWordOf(groups), pieceWord, true))
+    texts.push_back(textOfUnits(reversed(pieces)));
+  return texts;
+}
+
 }  // namespace
 
 LabelResolver::LabelResolver(const GroupDictionary &groups) : _groups(groups) {}
@@ -544,24 +569,13 @@ LabelReading LabelResolver::resolve(const Superatom &satom, const std::vector<in
 bool LabelResolver::_readText(const std::string &text, const std::vector<int> &bondOrders,
                               bool reversedReading, bool wholeGroups, std::size_t maxUnits,
                               LabelReading &reading) const {
-  // Element symbols have two letters at most; no longer word than the dictionary's can match.
-  const std::size_t longestWord =
-      std::min(kMaxWordLength, std::max<std::size_t>(2, _groups.longestLabel()));
-  auto anyWord = [this](const std::string &word) {
-    return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
-           _groups.find(word) != nullptr;
-  };
-  // Pieces that reverse as a whole: elements, variables and groups spelt in letters only, cut
-  // as finely as they go (SCN is S, C and N; OMe is O and Me; TBS stays TBS).
-  auto pieceWord = [this](const std::string &word) {
-    return Elements::isSymbol(word) || word == kRGroup || isVariable(word) ||
-           (!hasDigitOrSign(word) && _groups.find(word) != nullptr);
-  };
+  const std::size_t longestWord = longestWordOf(_groups);
+  auto anyWord = [this](const std::string &word) { return isFormulaWord(_groups, word); };
   // The label's drawing-order text for a group found by its forward text `label`.
   auto drawnText = [&](const std::string &label) {
     if (!reversedReading) return label;
-    const std::vector<Units> pieces = tokenize(label, longestWord, pieceWord, true);
-    return pieces.empty() ? label : textOfUnits(reversed(pieces.front()));
+    const std::vector<std::string> texts = readFromRight(label, _groups);
+    return texts.empty() ? label : texts.front();
   };
 
   auto readForward = [&](const std::string &forward, const std::string &drawn) {
@@ -592,8 +606,8 @@ bool LabelResolver::_readText(const std::string &text, const std::vector<int> &b
   };
 
   if (!reversedReading) return readForward(text, text);
-  for (const Units &pieces : tokenize(text, longestWord, pieceWord, true))
-    if (readForward(textOfUnits(reversed(pieces)), text)) return true;
+  for (const std::string &forward : readFromRight(text, _groups))
+    if (readForward(forward, text)) return true;
   return false;
 }
 
@@ -602,23 +616,13 @@ bool LabelResolver::resolveLinker(const Superatom &satom, const std::vector<int>
                                   LabelReading &reading) const {
   if (leftOrders.empty() || rightOrders.empty()) return false;
   const std::string text = textOf(satom.atoms);
-  const std::size_t longestWord =
-      std::min(kMaxWordLength, std::max<std::size_t>(2, _groups.longestLabel()));
-  auto anyWord = [this](const std::string &word) {
-    return Elements::isSymbol(word) || _groups.find(word) != nullptr;
-  };
-  auto pieceWord = [this](const std::string &word) {
-    return Elements::isSymbol(word) || (!hasDigitOrSign(word) && _groups.find(word) != nullptr);
-  };
+  const std::size_t longestWord = longestWordOf(_groups);
+  auto anyWord = [this](const std::string &word) { return isFormulaWord(_groups, word); };
   // Drawn left to right (CONH) the chain's first atom takes the left bond; read from the right
   // (HNOC, drawn for CONH on the other side) it takes the right one.
   for (bool fromRight : {false, true}) {
-    std::vector<std::string> texts;
-    if (!fromRight)
-      texts.push_back(text);
-    else
-      for (const Units &pieces : tokenize(text, longestWord, pieceWord, true))
-        texts.push_back(textOfUnits(reversed(pieces)));
+    const std::vector<std::string> texts =
+        fromRight ? readFromRight(text, _groups) : std::vector<std::string>{text};
     const std::vector<int> &firstOrders = fromRight ? rightOrders : leftOrders;
     const Linker plain{bondOrderSum(fromRight ? leftOrders : rightOrders), 0};
     for (const std::string &forward : texts)

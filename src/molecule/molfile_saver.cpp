@@ -266,7 +266,10 @@ void MolfileSaver::_writeExpandedCtab() {
         }
         Vec2d anchor = atom.position;
         Vec2d outward(0, 0);
-        if (neighbours.size() == 1) {
+        if (fragment.secondAttachment >= 0) {
+          // A chain between bonds on either side runs from the left towards the right.
+          outward = Vec2d(1, 0);
+        } else if (neighbours.size() == 1) {
           const Vec2d end = molecule.getVertexPos(vertices[i]);
           Vec2d along(end.x / scale - neighbours[0].x, -end.y / scale - neighbours[0].y);
           const double length = along.norm();
@@ -280,10 +283,6 @@ void MolfileSaver::_writeExpandedCtab() {
           for (const Vec2d &n : neighbours) mean.add(n);
           mean.scale(1.0 / static_cast<double>(neighbours.size()));
           outward = Vec2d(anchor.x - mean.x, anchor.y - mean.y);
-        }
-        if (fragment.secondAttachment >= 0) {
-          // A chain between bonds on either side runs from the left towards the right.
-          outward = Vec2d(1, 0);
         }
         const std::vector<Vec2d> places = FragmentLayout::place(fragment, anchor, outward);
         SuperatomRecord group;
