@@ -27,6 +27,7 @@
 #include "recognition/graph_letters.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
+#include "recognition/traced_stems.h"
 #include "recognition/valence_charges.h"
 #include "segmentation/label_carver.h"
 #include "segmentation/scoped_segments.h"
@@ -413,6 +414,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       const int traced = GraphLetters::read(_grey, molecule, run.symbols.list());
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
     }
+    const int stems = TracedStems::restore(molecule);
+    if (stems > 0) log.print(false, "Read %d Cl labels whose l was traced as a bond", stems);
     const int distant = molecule.mapDistantLabels();
     if (distant > 0) log.print(false, "Placed %d labels set apart from their bonds", distant);
     const int ends = molecule.joinDistantEnds();
