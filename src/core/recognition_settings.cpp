@@ -86,6 +86,8 @@ void RecognitionSettings::initConfig(int number) {
     _params[kConfigKeys[k].name] = p;
   }
   _params.erase(keys::kDespeckle);
+  _params.erase(keys::kPaleLevel);
+  _params.erase(keys::kPaleRim);
   _params.erase(keys::kLetterClassifier);
 }
 

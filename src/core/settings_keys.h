@@ -39,6 +39,12 @@ inline constexpr char kDespeckle[] = "Despeckle";
 // closed between letters and bonds cut open, found from the components at this level (GapCutter);
 // absent or 0: it is only binarised.
 inline constexpr char kGapSeedLevel[] = "GapSeedLevel";
+// A level paler than the binarisation level: the pale patches that blurred strokes leave between
+// the two are put back as ink after binarisation (FaintStrokes); absent or 0: none are.
+inline constexpr char kPaleLevel[] = "PaleLevel";
+// The width, in pixels, of the pale rim blur leaves along every stroke at the page's size: the
+// radius of the opening that tells the patches from it (1 on the page as scanned).
+inline constexpr char kPaleRim[] = "PaleRim";
 // Non-zero: labels are read by the letter classifier instead of the font's descriptors; absent
 // or 0: by the font.
 inline constexpr char kLetterClassifier[] = "LetterClassifier";

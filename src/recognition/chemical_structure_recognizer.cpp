@@ -14,6 +14,7 @@
 #include "graph/wedge_bond_extractor.h"
 #include "image/binarizer.h"
 #include "image/convolver.h"
+#include "image/faint_strokes.h"
 #include "image/gap_cutter.h"
 #include "image/image_utils.h"
 #include "molecule/elements.h"
@@ -24,6 +25,7 @@
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
 #include "recognition/cut_labels.h"
+#include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
@@ -207,6 +209,12 @@ void ChemicalStructureRecognizer::_processFilter() {
   } else {
     Binarizer binarizer(_img, level);
     binarizer.apply();
+  }
+  const int paleLevel = settings.has(keys::kPaleLevel) ? settings[keys::kPaleLevel].intValue : 0;
+  if (paleLevel > level && _grey.isInit()) {
+    const int rim = settings.has(keys::kPaleRim) ? settings[keys::kPaleRim].intValue : 1;
+    const int patches = FaintStrokes::restore(_img, _grey, level, paleLevel, rim);
+    if (patches > 0) getLog().print(false, "Put back %d pale patches of strokes", patches);
   }
   if (settings.has(keys::kDespeckle))
     ImageUtils::removeSpecks(_img, settings[keys::kDespeckle].intValue);
@@ -447,6 +455,10 @@ void ChemicalStructureRecognizer::_singleUpBonds(Run &run, Molecule &molecule) {
   log.mark();
   run.wedges->singleUpFetch(molecule.getSkeleton());
   log.print(true, "Fetching single-up bonds");
+  if (labelRepairs() && _grey.isInit()) {
+    const int faint = FaintWedges::restore(_grey, molecule);
+    if (faint > 0) log.print(false, "Read %d pale solid wedges as hashed", faint);
+  }
 }
 
 void ChemicalStructureRecognizer::_aromaticBonds(Run &run, Molecule &molecule) {

@@ -95,6 +95,8 @@ constexpr double kMinDrawingShare = 0.3;
 constexpr double kPartPenalty = 10;
 // The level the page's ink is counted at.
 constexpr int kDrawingLevel = 128;
+// The level up to which the pale patches of blurred strokes are put back.
+constexpr int kPaleStrokeLevel = 220;
 
 RecognitionVariant carved(RecognitionVariant v) {
   v.carveLabels = true;
@@ -109,6 +111,13 @@ RecognitionVariant cleaned(RecognitionVariant v) {
 // Specks of at most `pixels` pixels erased after binarisation.
 RecognitionVariant despeckled(RecognitionVariant v, int pixels) {
   v.despeckle = pixels;
+  return v;
+}
+
+// The pale patches of blurred strokes (the hashes of a wedge) that binarisation dropped and
+// the level `paleLevel` keeps put back.
+RecognitionVariant withPaleStrokes(RecognitionVariant v, int paleLevel) {
+  v.paleLevel = paleLevel;
   return v;
 }
 
@@ -262,6 +271,10 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     if (!v.filter.empty()) settings.set<std::string>(keys::kFilter, v.filter);
     if (v.despeckle > 0) settings.set<int>(keys::kDespeckle, v.despeckle);
     if (v.gapSeedLevel > 0) settings.set<int>(keys::kGapSeedLevel, v.gapSeedLevel);
+    if (v.paleLevel > 0) {
+      settings.set<int>(keys::kPaleLevel, v.paleLevel);
+      settings.set<int>(keys::kPaleRim, std::max(1, static_cast<int>(std::lround(v.scale))));
+    }
     if (v.letterClassifier) settings.set<int>(keys::kLetterClassifier, 1);
     settings.set<int>(keys::kLabelRepairs, 1);
     // The window that gathers the drawing is a distance on the page: resampled, a label set
@@ -540,6 +553,7 @@ std::string RecognitionVariant::name() const {
   if (despeckle > 0) text += ", specks " + std::to_string(despeckle);
   if (cleanScan) text += ", cleaned";
   if (gapSeedLevel > 0) text += ", gaps cut at " + std::to_string(gapSeedLevel);
+  if (paleLevel > 0) text += ", pale strokes at " + std::to_string(paleLevel);
   if (carveLabels) text += ", carved";
   if (scale != 1.0) {
     char factor[32];
@@ -572,6 +586,7 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   //   enlarged (their letters are small) and carved at the lower level of configuration 3, which
   //   keeps the gaps the blur leaves, and the gaps still closed are cut open from a darker level.
   //   The cleaned passes run only on grey pages that no earlier reading met the goal on.
+  auto pale = [](RecognitionVariant v) { return withPaleStrokes(v, kPaleStrokeLevel); };
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
                                           gapsCut(carved(variant(0, 2.0)), 80),
@@ -582,8 +597,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           variant(2, 2.0),
                                           variant(2, 1.5),
                                           variant(4),
-                                          gapsCut(carved(cleaned(variant(3, 2.0))), 130),
-                                          carved(cleaned(variant(3, 1.5))),
+                                          pale(gapsCut(carved(cleaned(variant(3, 2.0))), 130)),
+                                          pale(carved(cleaned(variant(3, 1.5)))),
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
                                           gapsCut(variant(3, 3.0), 110),
                                           gapsCut(carved(variant(0, 3.0)), 80),

@@ -29,6 +29,9 @@ struct RecognitionVariant {
   // Above 0: binarised with the gaps between letters and bonds cut open, seeded at this darker
   // level (GapCutter).
   int gapSeedLevel = 0;
+  // Above 0: the pale patches of blurred strokes that binarisation dropped and this paler level
+  // keeps are put back as ink (FaintStrokes).
+  int paleLevel = 0;
   // Labels are read by the letter classifier instead of the font's descriptors.
   bool letterClassifier = false;
   // Letters touching the line work are cut out of it (LabelCarver).

@@ -280,6 +280,44 @@ TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   expectAtomsAt(molecule, corners);
 }
 
+TEST_F(ConfigurationSearchTest, PaleStrokeVariantsPutBackTheSmearOfAHashedWedge) {
+  // A ring in grey ink and, from its top corner upwards, the pale smear a blurred scan leaves of
+  // a hashed wedge: at the level of configuration 3 it is paper.
+  Image page;
+  std::vector<Vec2d> corners;
+  test::hexagonPage(page, 300, 220, Vec2d(150, 130), 40, corners);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 100;
+  const Vec2d top = corners[0];
+  for (int y = 50; y <= static_cast<int>(top.y) - 2; y++) {
+    const double half = 0.5 + 5.0 * (top.y - y) / (top.y - 50);
+    for (int x = static_cast<int>(top.x - half); x <= static_cast<int>(top.x + half); x++)
+      page.getByte(x, y) = 185;
+  }
+  RecognitionVariant plain;
+  plain.config = 3;
+  RecognitionVariant pale = plain;
+  pale.paleLevel = 220;
+  EXPECT_EQ(pale.name(), "config 3, pale strokes at 220");
+  struct Case {
+    RecognitionVariant variant;
+    size_t atoms;
+    int hashed;
+  };
+  const Case cases[] = {{plain, 6, 0}, {pale, 7, 1}};
+  for (const Case &c : cases) {
+    ConfigurationSearch search(getRecognizer(), [](const Molecule &) { return 1.0; });
+    search.setVariants({c.variant});
+    Molecule molecule;
+    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), c.atoms) << c.variant.name();
+    int hashed = 0;
+    for (const Skeleton::Edge &e : molecule.getEdges())
+      hashed += molecule.getBondType(e) == SINGLE_DOWN ? 1 : 0;
+    EXPECT_EQ(hashed, c.hashed) << c.variant.name();
+  }
+}
+
 TEST_F(ConfigurationSearchTest, VariantsDoNotEnlargeLargePages) {
   // 2100 x 2000 pixels: twice the size would be 16.8 million pixels, 1.5 times 9.45 million.
   Image page;

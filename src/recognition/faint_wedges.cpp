@@ -1,0 +1,93 @@
+#include "recognition/faint_wedges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace varlo {
+
+namespace {
+
+// Where along a bond its darkness is read, as shares of its length from its begin.
+constexpr double kSamples[] = {0.3, 0.4, 0.5, 0.6, 0.7};
+// The darkest pixel is looked for this far to either side of the bond's axis, in bond lengths
+// (at least kMinReach pixels): the wedge's core, wherever the tracing put its axis.
+constexpr double kReach = 0.06;
+constexpr double kMinReach = 2;
+// The page is blurred when its lines' darkest ink is no darker than this: sharp lines are
+// near black.
+constexpr double kBlurredInk = 64;
+// On a blurred page a solid wedge, wider than a line, keeps a darker core than the lines; the
+// smeared strokes of a hashed one are no darker than this share of the lines' darkness.
+constexpr double kHashedShare = 0.85;
+constexpr int kPaperLevel = 255;
+
+double median(std::vector<int> values) {
+  if (values.empty()) return -1;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+  return values[mid];
+}
+
+// The darkest grey level across the bond at each sample, the median of them.
+double darkness(const Image &grey, const Vec2d &from, const Vec2d &to, double reach) {
+  const double length = Vec2d::distance(from, to);
+  if (!(length > 0)) return -1;
+  const Vec2d across(-(to.y - from.y) / length, (to.x - from.x) / length);
+  std::vector<int> darkest;
+  for (double t : kSamples) {
+    Vec2d centre;
+    centre.interpolate(from, to, t);
+    int least = kPaperLevel + 1;
+    for (double d = -reach; d <= reach; d += 0.5) {
+      const int x = static_cast<int>(std::lround(centre.x + across.x * d));
+      const int y = static_cast<int>(std::lround(centre.y + across.y * d));
+      if (x < 0 || y < 0 || x >= grey.getWidth() || y >= grey.getHeight()) continue;
+      least = std::min<int>(least, grey.getByte(x, y));
+    }
+    if (least <= kPaperLevel) darkest.push_back(least);
+  }
+  return median(darkest);
+}
+
+}  // namespace
+
+int FaintWedges::restore(const Image &grey, Molecule &molecule) {
+  if (!grey.isInit()) return 0;
+  const std::vector<Skeleton::Edge> edges = molecule.getEdges();
+  std::vector<int> lengths;
+  bool anyWedge = false;
+  for (const Skeleton::Edge &e : edges) {
+    lengths.push_back(static_cast<int>(std::lround(molecule.getBondInfo(e).length)));
+    anyWedge = anyWedge || molecule.getBondType(e) == SINGLE_UP;
+  }
+  if (!anyWedge) return 0;
+  const double reach = std::max(kMinReach, kReach * median(lengths));
+  const Vec2d offset = molecule.getPlacement().offset;
+  auto darknessOf = [&](const Skeleton::Edge &e) {
+    Vec2d from, to;
+    from.sum(molecule.getVertexPos(molecule.getBondBegin(e)), offset);
+    to.sum(molecule.getVertexPos(molecule.getBondEnd(e)), offset);
+    return darkness(grey, from, to, reach);
+  };
+  std::vector<int> lines;
+  for (const Skeleton::Edge &e : edges)
+    if (molecule.getBondType(e) == SINGLE) {
+      const double d = darknessOf(e);
+      if (d >= 0) lines.push_back(static_cast<int>(d));
+    }
+  const double ink = median(lines);
+  if (ink < kBlurredInk) return 0;
+  int restored = 0;
+  for (const Skeleton::Edge &e : edges) {
+    if (molecule.getBondType(e) != SINGLE_UP) continue;
+    const double d = darknessOf(e);
+    if (d >= kHashedShare * ink) {
+      molecule.setBondType(e, SINGLE_DOWN);
+      restored++;
+    }
+  }
+  return restored;
+}
+
+}  // namespace varlo
