@@ -591,7 +591,7 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           carved(withLevel(0, 120, 2.0)),
                                           gapsCut(carved(variant(0, 2.0)), 80),
                                           carved(withLevel(0, 120, 3.0)),
-                                          gapsCut(carved(variant(3, 1.5)), 110),
+                                          pale(gapsCut(carved(variant(3, 1.5)), 110)),
                                           variant(3, 0.5),
                                           variant(3),
                                           variant(2, 2.0),
