@@ -25,8 +25,9 @@ constexpr double kKnotBond = 0.5;
 constexpr double kMinKnotSide = 0.25;
 constexpr double kMaxKnotSide = 0.75;
 // The glyph is cut from the knot's box widened by this share of the bond length (the strokes
-// around the traced lines), at least two pixels.
-constexpr double kGlyphMargin = 0.12;
+// around the traced lines), at least two pixels: no wider, or the glyph takes in the ends of
+// the bonds that run into the letter and reads as another letter.
+constexpr double kGlyphMargin = 0.05;
 // The glyph's ink: darker than this share of the way from its darkest pixel to white.
 constexpr double kGlyphLevel = 0.5;
 // Every letter read must be at least this probable.
@@ -231,25 +232,20 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
         knot.push_back(v);
       }
     }
-    // The knot's bonds to the rest of the drawing. Bonds enter a letter one at a place; a vertex
-    // two of them reach is an atom beside the letter, tied to it by a bond the label shortened.
+    // The knot's bonds to the rest of the drawing. Two of them may reach one vertex of it: the
+    // bonds of a ring and its substituent meeting at the corner of the N that blur joined them
+    // to; what decides is the letter the glyph reads as.
     struct Outer {
       Skeleton::Vertex far;
       BondType type;
     };
     std::vector<Outer> outer;
-    bool junction = false;
-    for (const Skeleton::Vertex &v : knot) {
-      int bonds = 0;
+    for (const Skeleton::Vertex &v : knot)
       for (const Skeleton::Edge &e : m.getIncidentEdges(v)) {
         const Skeleton::Vertex w = m.getOtherEnd(e, v);
-        if (knotIdOf(w) == static_cast<int>(id)) continue;
-        outer.push_back({w, m.getBondType(e)});
-        bonds++;
+        if (knotIdOf(w) != static_cast<int>(id)) outer.push_back({w, m.getBondType(e)});
       }
-      junction = junction || bonds >= 2;
-    }
-    if (junction || outer.size() > 3) continue;
+    if (outer.size() > 3) continue;
 
     const int pad = static_cast<int>(std::lround(margin));
     const int bx0 = std::max(0, static_cast<int>(std::floor(x0 + offset.x)) - pad);

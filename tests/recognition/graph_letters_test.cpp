@@ -78,6 +78,25 @@ TEST_F(GraphLettersTest, AKnotIsReadAsTheLetterItTraced) {
   EXPECT_EQ(symbols.list().size(), 1u);
 }
 
+TEST_F(GraphLettersTest, AKnotTwoBondsLeaveAtOneCornerIsRead) {
+  // A third bond leaves the N's lower left corner downwards, where the chain's bond arrives: the
+  // corner of a ring's N that carries a substituent.
+  Image page = chainWithAnN(110);
+  test::inkLine(page, Vec2d(111, 84), Vec2d(111, 125), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  TracedChain chain;
+  const Skeleton::Vertex below = chain.molecule.addVertex(Vec2d(111, 125));
+  chain.molecule.addBond(chain.lowerLeft, below, SINGLE);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(page, chain.molecule, symbols.list()), 1);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 3);
+  EXPECT_FALSE(chain.molecule.findEdge(mapped.first, below).isNull());
+}
+
 TEST_F(GraphLettersTest, AKnotNoBondLeavesIsAnAtomOfItsOwn) {
   // The chain's bonds stop short of the N on a crisp page: the zigzag is a piece by itself.
   TracedChain chain;
