@@ -93,6 +93,9 @@ constexpr double kConsensusMargin = 0.5;
 // its score is raised past any goal. Captions and scan specks hold far less of the ink.
 constexpr double kMinDrawingShare = 0.3;
 constexpr double kPartPenalty = 10;
+// What each stray stroke apart from the drawing adds to a pass's score, and the most they add.
+constexpr double kStrayPenalty = 1;
+constexpr double kMaxStrayPenalty = 4;
 // The level the page's ink is counted at.
 constexpr int kDrawingLevel = 128;
 // The level up to which the pale patches of blurred strokes are put back.
@@ -140,6 +143,8 @@ struct PassResult {
   Molecule molecule;
   // The session's settings after the pass: the winner's stay in the session.
   RecognitionSettings::Snapshot settings;
+  // Stray strokes taken out of the reading before it was scored.
+  int strays = 0;
   // The pass's log lines, kept for the caller's thread to print when the host's log prints.
   std::vector<std::string> lines;
   // A failure other than the library's own, raised again on the caller's thread.
@@ -296,7 +301,13 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
       result.molecule.setPlacement(placement);
     }
     outcome.recognised = true;
-    outcome.score = plan.scorer(result.molecule);
+    // Stray strokes apart from the drawing go before the reading is scored, and cost a little
+    // each, up to a bound: a pass that left fewer of them is the likelier, but the salt of a
+    // scan, traced as specks by every pass that does not clean it, must not outweigh what the
+    // drawing's own reading says.
+    result.strays = StrayFragments::remove(result.molecule);
+    outcome.score =
+        plan.scorer(result.molecule) + std::min(kMaxStrayPenalty, kStrayPenalty * result.strays);
     if (drawingShare(result.molecule, settings, pages) < kMinDrawingShare)
       outcome.score += kPartPenalty;
     outcome.key = readingKey(result.molecule);
@@ -675,6 +686,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   struct Reading {
     Molecule molecule;
     RecognitionSettings::Snapshot settings;
+    int strays = 0;
   };
   std::map<int, Reading> readings;
   std::vector<PlausibleReading> plausibles;
@@ -740,6 +752,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
     Reading &reading = readings[static_cast<int>(i)];
     reading.molecule.swap(pass->molecule);
     reading.settings.swap(pass->settings);
+    reading.strays = pass->strays;
     board.release(i);
     if (plausible) {
       if (firstPlausible < 0) firstPlausible = static_cast<int>(i);
@@ -772,9 +785,7 @@ bool ConfigurationSearch::run(const Image &page, Molecule &molecule) {
   settings.restore(_winner >= 0 ? readings[_winner].settings : base);
   if (_winner < 0) return false;
   molecule.swap(readings[_winner].molecule);
-  // Scored as read, so that a stray stroke still tells a pass that left it from one that did
-  // not; the chosen reading goes out without it.
-  const int strays = StrayFragments::remove(molecule);
+  const int strays = readings[_winner].strays;
   if (strays > 0) log.print(false, "Removed %d stray strokes apart from the drawing", strays);
   const VariantOutcome &won = _outcomes[static_cast<size_t>(_winner)];
   log.print(false, "Best reading: variant %d (%s), score %.3f, after %d passes", _winner + 1,

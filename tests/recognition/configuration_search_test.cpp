@@ -11,6 +11,7 @@
 #include "molecule/molecule.h"
 #include "molecule/reading_overlay.h"
 #include "recognition/chemical_structure_recognizer.h"
+#include "recognition/reading_assessment.h"
 #include "support/drawn_page.h"
 #include "support/session_fixture.h"
 
@@ -278,6 +279,34 @@ TEST_F(ConfigurationSearchTest, CleanedVariantsRunOnGreyPagesOnly) {
   ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
   ASSERT_EQ(search.winner(), 0);
   expectAtomsAt(molecule, corners);
+}
+
+TEST_F(ConfigurationSearchTest, StrayStrokesCostABoundedShareOfTheScore) {
+  // A ring and, apart from it but near enough to be gathered into its drawing, short strokes a
+  // scan's salt could leave: the reading keeps none of them, and they cost the pass one each up
+  // to four, not what as many fragments would cost a reading that kept them (three each).
+  struct Case {
+    int strokes;
+    double score;
+  };
+  for (const Case &c : {Case{3, 3.0}, Case{6, 4.0}}) {
+    Image page;
+    std::vector<Vec2d> corners;
+    test::hexagonPage(page, 360, 260, Vec2d(150, 130), 40, corners);
+    for (int k = 0; k < c.strokes; k++)
+      test::inkLine(page, Vec2d(200 + 12 * (k % 2), 95 + 14 * k),
+                    Vec2d(210 + 12 * (k % 2), 95 + 14 * k), 1.5);
+    RecognitionVariant enlarged;
+    enlarged.config = 0;
+    enlarged.scale = 2.0;
+    ConfigurationSearch search(getRecognizer(),
+                               [](const Molecule &m) { return assessReading(m).score; });
+    search.setVariants({enlarged});
+    Molecule molecule;
+    ASSERT_TRUE(search.run(page, molecule)) << search.lastError();
+    EXPECT_EQ(ReadingOverlay::atomPositions(molecule).size(), 6u) << c.strokes;
+    EXPECT_DOUBLE_EQ(search.outcomes()[0].score, c.score) << c.strokes;
+  }
 }
 
 TEST_F(ConfigurationSearchTest, PaleStrokeVariantsPutBackTheSmearOfAHashedWedge) {
