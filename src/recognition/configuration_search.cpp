@@ -597,6 +597,8 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   //   enlarged (their letters are small) and carved at the lower level of configuration 3, which
   //   keeps the gaps the blur leaves, and the gaps still closed are cut open from a darker level.
   //   The cleaned passes run only on grey pages that no earlier reading met the goal on.
+  // - Two of those and the first pass at 1.5 times the size put back the pale smears that blurred
+  //   hashed wedges leave, which their level drops with the bonds they stand for.
   auto pale = [](RecognitionVariant v) { return withPaleStrokes(v, kPaleStrokeLevel); };
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
