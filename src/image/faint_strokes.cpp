@@ -218,7 +218,8 @@ int FaintStrokes::restore(Image &binary, const Image &grey, int level, int paleL
   morph(patches, w, h, radius, false);
   morph(patches, w, h, radius, true);
   for (size_t i = 0; i < n; i++) patches[i] = patches[i] & pale[i];
-  std::vector<int> stamp(n, 0);
+  // Made for the first patch large enough to judge: most pages have none.
+  std::vector<int> stamp;
   std::vector<Group> wedges;
   int id = 0;
   for (const Group &group : groupsOf(patches, w, h)) {
@@ -232,8 +233,11 @@ int FaintStrokes::restore(Image &binary, const Image &grey, int level, int paleL
     }
     const bool big = static_cast<int>(group.size()) >= kMinPatchPixels * radius * radius &&
                      std::max(x1 - x0, y1 - y0) + 1 >= kMinPatchSide * radius;
-    if (big && isRidge(group, grey, radius + 1, stamp, id++)) wedges.push_back(group);
+    if (!big) continue;
+    if (stamp.empty()) stamp.assign(n, 0);
+    if (isRidge(group, grey, radius + 1, stamp, id++)) wedges.push_back(group);
   }
+  if (wedges.empty()) return 0;
   // Drawn after every patch is judged, against the ink of the binarisation alone.
   Image before;
   before.copy(binary);
