@@ -1,7 +1,5 @@
 #include "recognition/traced_stems.h"
 
-#include <vector>
-
 namespace varlo {
 
 namespace {
@@ -39,23 +37,9 @@ int TracedStems::restore(Molecule &molecule) {
                          p.x <= box.x + box.width + kStemReach * h &&
                          p.y >= box.y - kStemRise * h && p.y <= box.y + (1 + kStemRise) * h;
     if (!besideC || molecule.getBondInfo(stem).length > kStemBond * h) continue;
-    // The bonds keep their direction, which a wedge's meaning hangs on.
-    struct Onward {
-      Skeleton::Vertex far;
-      BondType type;
-      bool fromEnd;
-    };
-    std::vector<Onward> onward;
-    for (const Skeleton::Edge &e : molecule.getIncidentEdges(end))
-      if (!(e == stem))
-        onward.push_back({molecule.getOtherEnd(e, end), molecule.getBondType(e),
-                          molecule.getBondBegin(e) == end});
+    // The l's vertex gives its other bonds to the label's atom (the bond between the two goes).
+    molecule._reconnectBonds(end, atom);
     molecule.removeVertex(end);
-    for (const Onward &o : onward)
-      if (o.fromEnd)
-        molecule.addBond(atom, o.far, o.type);
-      else
-        molecule.addBond(o.far, atom, o.type);
     label.satom.atoms.front().labelSecond = 'l';
     restored++;
   }
