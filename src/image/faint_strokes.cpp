@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "image/ink_moments.h"
+
 namespace varlo {
 
 namespace {
@@ -126,22 +128,9 @@ bool inkAt(const Image &binary, double x, double y) {
 // patch.
 bool drawWedge(const Image &binary, const Group &group, Image &target) {
   const int w = binary.getWidth();
-  double cx = 0, cy = 0;
-  for (size_t j : group) {
-    cx += static_cast<double>(j % w);
-    cy += static_cast<double>(j / w);
-  }
-  const double count = static_cast<double>(group.size());
-  cx /= count;
-  cy /= count;
-  double sxx = 0, syy = 0, sxy = 0;
-  for (size_t j : group) {
-    const double dx = static_cast<double>(j % w) - cx, dy = static_cast<double>(j / w) - cy;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-  }
-  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  InkMoments moments;
+  for (size_t j : group) moments.add(static_cast<int>(j % w), static_cast<int>(j / w));
+  const double cx = moments.meanX(), cy = moments.meanY(), angle = moments.axis();
   const double ux = std::cos(angle), uy = std::sin(angle);
   double tMin = 0, tMax = 0;
   for (size_t j : group) {
