@@ -23,6 +23,8 @@ constexpr double kMinusMinDensity = 0.95;
 constexpr double kMinusMaxCapShare = 0.75;
 // A diagonal stroke loses most of its thinned ink when the band along the diagonal is erased.
 constexpr double kSlashRemainingShare = 0.56;
+// A band this close to horizontal is tested along the whole of every row.
+constexpr double kBandSlopeEps = 1e-9;
 
 // The part of a segment's box that lies on the page, in segment coordinates.
 struct Overlap {
@@ -36,6 +38,30 @@ Overlap overlapWithPage(const Image &page, const Segment &segment) {
   o.toX = std::min(segment.getWidth(), page.getWidth() - segment.getX());
   o.toY = std::min(segment.getHeight(), page.getHeight() - segment.getY());
   return o;
+}
+
+// The ink pixels of `image` that ImageDrawUtils::putLine(image, theta, rho, thickness, ...) would
+// paint over: those where |x cos theta + y sin theta - rho| < thickness, tested as it tests them.
+// Each row is looked at only where the band crosses it, a pixel wider on either side.
+long long inkInBand(const Image &image, double theta, double rho, double thickness) {
+  const int w = image.getWidth(), h = image.getHeight();
+  const double c = std::cos(theta), s = std::sin(theta);
+  const unsigned char *pixels = image.pixels();
+  long long count = 0;
+  for (int y = 0; y < h; y++) {
+    int from = 0, to = w - 1;
+    if (std::fabs(c) > kBandSlopeEps) {
+      const double a = (rho - y * s - thickness) / c, b = (rho - y * s + thickness) / c;
+      const double low = std::floor(std::min(a, b)) - 1, high = std::ceil(std::max(a, b)) + 1;
+      if (high < 0 || low > w - 1) continue;
+      from = static_cast<int>(std::max(0.0, low));
+      to = static_cast<int>(std::min(w - 1.0, high));
+    }
+    const unsigned char *row = pixels + static_cast<size_t>(y) * w;
+    for (int x = from; x <= to; x++)
+      if (row[x] == kInk && std::fabs(x * c + y * s - rho) < thickness) count++;
+  }
+  return count;
 }
 
 void thinnedCopy(const Segment &segment, Image &copy) {
@@ -211,24 +237,29 @@ bool ImageUtils::testMinus(const Segment &segment, int capHeight) {
 
 bool ImageUtils::testSlashLine(const Segment &segment, double *angle, double thickness) {
   const double w = segment.getWidth(), h = segment.getHeight();
-  Image thinned, second;
+  Image thinned;
   thinnedCopy(segment, thinned);
-  // Thinning is the costly part and gives the same picture twice: keep it for the second test.
-  second.copy(thinned);
-  const double before = thinned.density();
+  const size_t size = static_cast<size_t>(thinned.getWidth()) * thinned.getHeight();
+  const long long ink = std::count(thinned.pixels(), thinned.pixels() + size, kInk);
+  // The shares of the page's pixels that are ink before and after the band is erased, worked
+  // out as Image::density would on the erased copy.
+  const auto remainingShare = [&](double theta, double rho) {
+    const double pixels = static_cast<double>(size);
+    const double before = static_cast<double>(ink) / pixels;
+    const double after =
+        static_cast<double>(ink - inkInBand(thinned, theta, rho, thickness)) / pixels;
+    return after / before;
+  };
   // The band around the diagonal from the top-left to the bottom-right corner.
   const double theta = std::atan2(h, w) + kPi / 2;
-  ImageDrawUtils::putLine(thinned, theta, 0, thickness, kPaper);
-  if (thinned.density() / before < kSlashRemainingShare) {
+  if (remainingShare(theta, 0) < kSlashRemainingShare) {
     if (angle != nullptr) *angle = theta;
     return true;
   }
   // The band around the diagonal from the bottom-left to the top-right corner.
-  std::swap(thinned, second);
   const double mirrored = -theta;
-  ImageDrawUtils::putLine(thinned, mirrored, std::cos(mirrored) * w, thickness, kPaper);
   if (angle != nullptr) *angle = mirrored;
-  return thinned.density() / before < kSlashRemainingShare;
+  return remainingShare(mirrored, std::cos(mirrored) * w) < kSlashRemainingShare;
 }
 
 bool ImageUtils::testVertHorLine(const Segment &segment, int &direction) {
