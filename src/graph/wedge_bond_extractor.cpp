@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/exception.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "core/spare_threads.h"
 #include "image/image_draw_utils.h"
 #include "image/image_utils.h"
 #include "molecule/molecule.h"
@@ -26,6 +28,8 @@ constexpr double kStrokeThickness = 1.3;
 // Every solid speck up to 3 x 3 pixels passes the slash test; noise, dotted lines and the dots of
 // i and j must not become hashes.
 constexpr int kMinStrokeSide = 4;
+// Segments tested for strokes per thread at least: most are a letter or a stroke, quick to thin.
+constexpr int kSegmentsPerThread = 8;
 constexpr double kSameAngleEps = 0.1;
 // Collinearity of stroke centres, in pixels (and pixels squared for the cross product).
 constexpr int kAlignedEps = 2;
@@ -139,14 +143,28 @@ void WedgeBondExtractor::_sortCandidates(std::vector<SegCenter> &group) {
   group.swap(sorted);
 }
 
-void WedgeBondExtractor::singleDownFetch(Skeleton &skeleton) {
+void WedgeBondExtractor::singleDownFetch(Skeleton &skeleton, SpareThreads *spare) {
   Log &log = getLog();
 
+  // Each segment is thinned to be tested, the whole line work among them: the tests share out
+  // the segments, and the strokes found are taken in the segments' order.
+  const std::vector<Segment *> segments(_segments.begin(), _segments.end());
+  std::vector<double> angles(segments.size(), 0);
+  std::vector<char> slashes(segments.size(), 0);
+  SpareThreads::share(
+      spare, static_cast<int>(segments.size()), kSegmentsPerThread, [&](int first, int end) {
+        for (int k = first; k < end; k++) {
+          const Segment &s = *segments[static_cast<std::size_t>(k)];
+          slashes[static_cast<std::size_t>(k)] =
+              std::max(s.getWidth(), s.getHeight()) >= kMinStrokeSide &&
+              ImageUtils::testSlashLine(s, &angles[static_cast<std::size_t>(k)], kStrokeThickness);
+        }
+      });
   std::vector<SegCenter> candidates;
-  for (Segment *s : _segments) {
-    if (std::max(s->getWidth(), s->getHeight()) < kMinStrokeSide) continue;
-    double angle = 0;
-    if (!ImageUtils::testSlashLine(*s, &angle, kStrokeThickness)) continue;
+  for (std::size_t k = 0; k < segments.size(); k++) {
+    if (!slashes[k]) continue;
+    Segment *s = segments[k];
+    const double angle = angles[k];
     SegCenter c;
     c.index = static_cast<int>(candidates.size());
     c.segment = s;

@@ -11,6 +11,8 @@
 
 namespace varlo {
 
+class SpareThreads;
+
 class Molecule;
 
 // Finds stereo bonds: rows of hash strokes (SINGLE_DOWN) among the segments of the page, and
@@ -39,8 +41,9 @@ class WedgeBondExtractor {
   WedgeBondExtractor(SegmentDeque &segments, const Image &image);
 
   // Replaces rows of hash strokes by SINGLE_DOWN bonds from their narrow end to their wide end,
-  // and removes the strokes from the segment list. To be run before separation.
-  void singleDownFetch(Skeleton &skeleton);
+  // and removes the strokes from the segment list. To be run before separation. The segments
+  // are tested for strokes on the threads `spare` lends, if any; the bonds are the same.
+  void singleDownFetch(Skeleton &skeleton, SpareThreads *spare = nullptr);
   // Marks as SINGLE_UP the single bonds drawn as filled wedges, each turned to run from its
   // narrow end to its wide end. Reads "AvgBondLength".
   void singleUpFetch(Skeleton &skeleton);

@@ -322,7 +322,7 @@ void ChemicalStructureRecognizer::_singleDownBonds(Run &run, Molecule &molecule)
   Log &log = getLog();
   run.wedges = std::make_unique<WedgeBondExtractor>(run.segments.list(), run.working);
   log.mark();
-  run.wedges->singleDownFetch(molecule.getSkeleton());
+  run.wedges->singleDownFetch(molecule.getSkeleton(), _spare);
   log.print(true, "Fetching single-down bonds");
 }
 
@@ -341,7 +341,7 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
   if (_carveLabels) {
     log.mark();
     const int carved = LabelCarver::carve(run.symbols.list(), run.graphics.list(),
-                                          getSettings()[keys::kCapitalHeight].intValue);
+                                          getSettings()[keys::kCapitalHeight].intValue, _spare);
     log.print(true, "Carved %d letters out of the line work", carved);
   }
   if (labelRepairs()) {

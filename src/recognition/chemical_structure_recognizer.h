@@ -11,6 +11,7 @@ namespace varlo {
 
 class Font;
 class Molecule;
+class SpareThreads;
 
 // Turns one page image into one molecule: filtering, binarisation, the largest drawing on the
 // page, segmentation, hashed wedges, separation of letters from line work, atom labels, ring
@@ -44,6 +45,9 @@ class ChemicalStructureRecognizer {
   // While `flag` is given and set, a run stops at its next stage with a LogicException: the
   // best-of-variants search no longer wants the reading. Null (the default): runs always end.
   void setAbandonFlag(const std::atomic<bool> *flag) { _abandon = flag; }
+  // Threads the stages that share out their work may borrow while `spare` is given; null (the
+  // default): every stage runs on the caller's thread. The reading is the same either way.
+  void setSpareThreads(SpareThreads *spare) { _spare = spare; }
 
  private:
   // The working objects of one run, handed from stage to stage.
@@ -85,6 +89,7 @@ class ChemicalStructureRecognizer {
   bool _bridgeCrossings = false;
   bool _repairGraph = false;
   const std::atomic<bool> *_abandon = nullptr;
+  SpareThreads *_spare = nullptr;
 };
 
 }  // namespace varlo

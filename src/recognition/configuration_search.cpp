@@ -20,6 +20,7 @@
 #include "core/recognition_settings.h"
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "core/spare_threads.h"
 #include "image/binarizer.h"
 #include "image/image_utils.h"
 #include "image/scan_cleaner.h"
@@ -257,18 +258,26 @@ double drawingShare(const Molecule &molecule, RecognitionSettings &settings, Sca
 }
 
 // One pass of variant `v` with the calling thread's session, whose recognizer and settings are
-// given. The pass ends early, unrecognised, once `abandon` is set.
+// given. The pass ends early, unrecognised, once `abandon` is set. It holds one of the search's
+// threads while it runs, and its stages may borrow those that no other pass holds.
 void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pages,
              ChemicalStructureRecognizer &recognizer, RecognitionSettings &settings,
-             const std::atomic<bool> &abandon, PassResult &result) {
+             const std::atomic<bool> &abandon, SpareThreads &spare, PassResult &result) {
   const auto passStart = std::chrono::steady_clock::now();
   VariantOutcome &outcome = result.outcome;
   outcome.name = v.name();
-  struct AbandonFlag {
+  struct PassHooks {
     ChemicalStructureRecognizer &recognizer;
-    ~AbandonFlag() { recognizer.setAbandonFlag(nullptr); }
-  } abandonFlag{recognizer};
+    SpareThreads &spare;
+    const int held;
+    ~PassHooks() {
+      recognizer.setAbandonFlag(nullptr);
+      recognizer.setSpareThreads(nullptr);
+      spare.giveBack(held);
+    }
+  } hooks{recognizer, spare, spare.take(1)};
   recognizer.setAbandonFlag(&abandon);
+  recognizer.setSpareThreads(&spare);
   try {
     settings.restore(plan.base);
     if (v.config >= 0) settings.initConfig(v.config);
@@ -330,6 +339,7 @@ class PassBoard {
       : _plan(plan),
         _hostRecognizer(hostRecognizer),
         _threads(threads),
+        _spare(threads),
         _pages(plan.page),
         _start(std::chrono::steady_clock::now()),
         _results(plan.variants.size()),
@@ -489,7 +499,7 @@ class PassBoard {
     _hostLog.setCapture(_capture ? &result.lines : nullptr);
     try {
       runPass(_plan, _plan.variants[index], _pages, _hostRecognizer, getSettings(),
-              _abandoned[index], result);
+              _abandoned[index], _spare, result);
     } catch (...) {
       result.fault = std::current_exception();
     }
@@ -516,7 +526,7 @@ class PassBoard {
         session.log.setCapture(_capture ? &result.lines : nullptr);
         try {
           runPass(_plan, _plan.variants[index], _pages, *session.recognizer, session.settings,
-                  _abandoned[index], result);
+                  _abandoned[index], _spare, result);
         } catch (...) {
           result.fault = std::current_exception();
         }
@@ -531,6 +541,8 @@ class PassBoard {
   const PassPlan &_plan;
   ChemicalStructureRecognizer &_hostRecognizer;
   const int _threads;
+  // The threads no pass holds, lent to the passes' stages that share out their work.
+  SpareThreads _spare;
   ScaledPages _pages;
   const std::chrono::steady_clock::time_point _start;
   std::mutex _lock;

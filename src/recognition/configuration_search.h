@@ -70,7 +70,9 @@ struct VariantOutcome {
 // does not end the search, the others run at once, each thread with a session of its own, and
 // are taken in list order as they finish. The winner, the session's settings, the outcomes and
 // the log are those of a run on one thread: only variants that such a run would never have
-// reached are run in vain, and their results are dropped.
+// reached are run in vain, and their results are dropped. The threads no pass holds are lent to the
+// running passes' stages that share out their work (carving letters, finding hash strokes),
+// which read the same either way.
 class ConfigurationSearch {
  public:
   // Called on the thread that ran the pass: with several threads, on several at once.

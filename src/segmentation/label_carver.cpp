@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "core/spare_threads.h"
 #include "image/ink_moments.h"
 #include "segmentation/separator.h"
 
@@ -57,6 +61,11 @@ constexpr double kWindowWidth = 0.9;
 constexpr double kWindowHeight = 1.05;
 // A segment must be larger than a letter in some direction to hold one and a bond.
 constexpr double kMinSegmentExtent = 1.4;
+// The line work is told from the rest in bands of rows of at least this many pixels, which spare
+// threads share: a band's walks should cost more than handing it to another thread.
+constexpr int kMinBandPixels = 20000;
+// Segments set up per thread at least: setting up a small one costs about as much as a thread.
+constexpr int kSegmentsPerThread = 2;
 
 struct Box {
   int left, top, right, bottom;  // inclusive
@@ -78,13 +87,21 @@ std::ptrdiff_t nearest(double v) {
   return static_cast<double>(t) > up ? t - 1 : t;
 }
 
-class RunMeter {
- public:
-  RunMeter(const Segment &s, int length)
-      : _w(s.getWidth()),
-        _h(s.getHeight()),
-        _len(length),
-        _maxDrift(static_cast<size_t>(length) + 1) {
+// Where the offset of step `step` and sideways offset `o` along direction k, forwards (sign 1) or
+// backwards, of walks up to `length` steps drifting up to `reach` is kept.
+size_t stepIndex(int length, int reach, int k, int sign, int step, int o) {
+  const size_t side = static_cast<size_t>(2 * reach + 3);
+  return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (length + 1) + step) * side) +
+         static_cast<size_t>(o + reach + 1);
+}
+
+// The walks of one run length, the same for every segment: the drift allowed at each step, and
+// the offset in x and y of every step and sideways offset. Each step also has the offsets one
+// beyond the drift on either side, so that a walk may read all three of its candidates before it
+// knows which of them are allowed.
+struct WalkSteps {
+  explicit WalkSteps(int runLength)
+      : length(runLength), maxDrift(static_cast<size_t>(runLength) + 1) {
     double dx[kDirections], dy[kDirections];
     for (int k = 0; k < kDirections; k++) {
       const double a = kPi * k / kDirections;
@@ -92,32 +109,56 @@ class RunMeter {
       dy[k] = std::sin(a);
     }
     for (int step = 0; step <= length; step++)
-      _maxDrift[static_cast<size_t>(step)] =
+      maxDrift[static_cast<size_t>(step)] =
           static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
-    _reach = _maxDrift[static_cast<size_t>(length)];
-    // The ink is copied into a frame of paper as wide as a walk can reach, one sideways offset
-    // beyond the drift included, so that a probe needs no bounds test: pixels outside the
-    // segment are paper.
-    _frame = length + _reach + 2;
-    _stride = _w + 2 * _frame;
-    _cells.assign(static_cast<size_t>(_stride) * static_cast<size_t>(_h + 2 * _frame), 0);
-    for (int y = 0; y < _h; y++)
-      for (int x = 0; x < _w; x++)
-        _cells[cell(x, y)] = s[x + y * _w] == kInk ? 1 : 0;
-    // The offsets of every step and sideways offset, worked out once: the walks probe them for
-    // every ink pixel in every direction. Each step also has the offsets one beyond the drift on
-    // either side, so that a walk may read all three of its candidates before it knows which of
-    // them are allowed.
-    _steps.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * _reach + 3));
+    reach = maxDrift[static_cast<size_t>(length)];
+    offsets.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * reach + 3));
     for (int k = 0; k < kDirections; k++)
       for (int sign : {1, -1})
         for (int step = 1; step <= length; step++)
-          for (int o = -_reach - 1; o <= _reach + 1; o++) {
+          for (int o = -reach - 1; o <= reach + 1; o++) {
             const double sx = sign * dx[k], sy = sign * dy[k];
             const double fx = step * sx - o * sy, fy = step * sy + o * sx;
-            _steps[index(k, sign, step, o)] = nearest(fx) + nearest(fy) * _stride;
+            offsets[index(k, sign, step, o)] = {nearest(fx), nearest(fy)};
           }
   }
+
+  size_t index(int k, int sign, int step, int o) const {
+    return stepIndex(length, reach, k, sign, step, o);
+  }
+
+  int length;
+  int reach = 0;
+  std::vector<int> maxDrift;
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> offsets;
+};
+
+class RunMeter {
+ public:
+  RunMeter(const Segment &s, const WalkSteps &walks)
+      : _w(s.getWidth()),
+        _h(s.getHeight()),
+        _len(walks.length),
+        _maxDrift(walks.maxDrift),
+        _reach(walks.reach) {
+    // The ink is copied into a frame of paper as wide as a walk can reach, one sideways offset
+    // beyond the drift included, so that a probe needs no bounds test: pixels outside the
+    // segment are paper.
+    _frame = _len + _reach + 2;
+    _stride = _w + 2 * _frame;
+    _cells.assign(static_cast<size_t>(_stride) * static_cast<size_t>(_h + 2 * _frame), 0);
+    for (int y = 0; y < _h; y++) {
+      const unsigned char *from = s.pixels() + static_cast<size_t>(y) * _w;
+      unsigned char *to = &_cells[cell(0, y)];
+      for (int x = 0; x < _w; x++) to[x] = from[x] == kInk ? 1 : 0;
+    }
+    // The offsets in the frame, which the walks probe for every ink pixel in every direction.
+    _steps.resize(walks.offsets.size());
+    for (size_t i = 0; i < _steps.size(); i++)
+      _steps[i] = walks.offsets[i].first + walks.offsets[i].second * _stride;
+  }
+
+  RunMeter(const Segment &s, int length) : RunMeter(s, WalkSteps(length)) {}
 
   bool ink(int x, int y) const {
     return x >= 0 && y >= 0 && x < _w && y < _h && _cells[cell(x, y)] != 0;
@@ -178,14 +219,12 @@ class RunMeter {
   }
 
   size_t index(int k, int sign, int step, int o) const {
-    const size_t side = static_cast<size_t>(2 * _reach + 3);
-    return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (_len + 1) + step) * side) +
-           static_cast<size_t>(o + _reach + 1);
+    return stepIndex(_len, _reach, k, sign, step, o);
   }
 
   int _w, _h, _len;
   std::vector<int> _maxDrift;
-  int _reach = 0, _frame = 0, _stride = 0;
+  int _reach, _frame = 0, _stride = 0;
   std::vector<unsigned char> _cells;
   std::vector<std::ptrdiff_t> _steps;
 };
@@ -266,45 +305,74 @@ Box inkiestWindow(const Box &blob, const std::vector<unsigned char> &kind, int w
 // stroke being edge.
 double strokeWidth(const Segment &s) {
   const int w = s.getWidth(), h = s.getHeight();
-  auto ink = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < w && y < h && s[x + y * w] == kInk;
-  };
   long long area = 0, edge = 0;
-  for (int y = 0; y < h; y++)
+  for (int y = 0; y < h; y++) {
+    const unsigned char *row = s.pixels() + static_cast<size_t>(y) * w;
+    const unsigned char *up = y > 0 ? row - w : nullptr;
+    const unsigned char *down = y + 1 < h ? row + w : nullptr;
     for (int x = 0; x < w; x++) {
-      if (!ink(x, y)) continue;
+      if (row[x] != kInk) continue;
       area++;
-      if (!ink(x - 1, y) || !ink(x + 1, y) || !ink(x, y - 1) || !ink(x, y + 1)) edge++;
+      if (x == 0 || row[x - 1] != kInk || x + 1 == w || row[x + 1] != kInk || up == nullptr ||
+          up[x] != kInk || down == nullptr || down[x] != kInk)
+        edge++;
     }
+  }
   return edge > 0 ? 2.0 * static_cast<double>(area) / static_cast<double>(edge) : 1.0;
 }
 
-// The boxes of the blobs of ink off the lines, fragments of one letter joined.
-std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
-  const int w = s.getWidth(), h = s.getHeight();
+// A segment's pixels told apart: 0 paper, 1 line work, 2 off the lines (3: and visited, while
+// the blobs are gathered).
+struct LineWork {
+  std::unique_ptr<RunMeter> meter;
+  std::vector<unsigned char> kind;
+};
+
+// Sets up the meter of the runs through `s` and its pixels' kinds, all paper for now. The walks
+// of each run length are worked out once for all segments, kept in `walks` under `walksLock`.
+void prepareLineWork(const Segment &s, int capHeight, std::map<int, WalkSteps> &walks,
+                     std::mutex &walksLock, LineWork &work) {
   const double stroke = strokeWidth(s);
   const double run = kLineRunFactor * capHeight + (stroke >= kThickStroke * capHeight ? stroke : 0);
   const int length = std::max(3, static_cast<int>(std::lround(run)));
-  RunMeter meter(s, length);
-  // 0 paper, 1 line work, 2 off the lines, 3 off the lines and visited
-  std::vector<unsigned char> kind(static_cast<size_t>(w) * h, 0);
+  const WalkSteps *steps = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(walksLock);
+    auto found = walks.find(length);
+    if (found == walks.end()) found = walks.emplace(length, WalkSteps(length)).first;
+    steps = &found->second;
+  }
+  work.meter = std::make_unique<RunMeter>(s, *steps);
+  work.kind.assign(static_cast<size_t>(s.getWidth()) * s.getHeight(), 0);
+}
+
+// Tells the line work from the rest in rows [top, bottom). Each pixel's kind depends on the ink
+// alone, so bands of rows may be told apart at once; the directions carried from the pixels left
+// and above only speed the walks.
+void classifyRows(LineWork &work, int width, int top, int bottom) {
+  const RunMeter &meter = *work.meter;
   // The direction of the run through the pixel above each column's current one (-1: none).
-  std::vector<int> above(static_cast<size_t>(w), -1);
-  for (int y = 0; y < h; y++) {
+  std::vector<int> above(static_cast<size_t>(width), -1);
+  for (int y = top; y < bottom; y++) {
     int left = -1;
-    for (int x = 0; x < w; x++) {
+    for (int x = 0; x < width; x++) {
       int &up = above[static_cast<size_t>(x)];
       if (!meter.ink(x, y)) {
         up = -1;
         continue;
       }
       const int k = meter.lineDirection(x, y, left >= 0 ? left : up, up);
-      kind[static_cast<size_t>(x) + static_cast<size_t>(y) * w] = k >= 0 ? 1 : 2;
+      work.kind[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = k >= 0 ? 1 : 2;
       if (k >= 0) left = k;
       up = k;
     }
   }
+}
 
+// The boxes of the blobs of ink off the lines, fragments of one letter joined; `kind` is the
+// segment's classified pixels.
+std::vector<Box> letterBoxes(const Segment &s, std::vector<unsigned char> &kind, int capHeight) {
+  const int w = s.getWidth(), h = s.getHeight();
   std::vector<Box> fragments, wide;
   std::vector<int> stack;
   for (int start = 0; start < w * h; start++) {
@@ -385,15 +453,51 @@ std::vector<Box> letterBoxes(const Segment &s, int capHeight) {
 
 }  // namespace
 
-int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight) {
+int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight,
+                       SpareThreads *spare) {
   if (capHeight <= 0) return 0;
+  // Every segment large enough to hold a letter and a bond is classified first, on the threads
+  // spare ones lend: the segments are set up each on one, then their rows are shared out in
+  // bands. The letters are cut out after, one segment after another.
+  const size_t count = graphics.size();
+  std::vector<LineWork> works(count);
+  std::vector<size_t> large;
+  struct Band {
+    size_t segment;
+    int top, bottom;
+  };
+  std::vector<Band> bands;
+  for (size_t k = 0; k < count; k++) {
+    const Segment &g = *graphics[k];
+    if (std::max(g.getWidth(), g.getHeight()) < kMinSegmentExtent * capHeight) continue;
+    large.push_back(k);
+    const int rows = std::max(1, kMinBandPixels / std::max(1, g.getWidth()));
+    for (int top = 0; top < g.getHeight(); top += rows)
+      bands.push_back({k, top, std::min(g.getHeight(), top + rows)});
+  }
+  std::map<int, WalkSteps> walks;
+  std::mutex walksLock;
+  SpareThreads::share(spare, static_cast<int>(large.size()), kSegmentsPerThread,
+                      [&](int first, int end) {
+                        for (int i = first; i < end; i++) {
+                          const size_t k = large[static_cast<size_t>(i)];
+                          prepareLineWork(*graphics[k], capHeight, walks, walksLock, works[k]);
+                        }
+                      });
+  SpareThreads::share(spare, static_cast<int>(bands.size()), 1, [&](int first, int end) {
+    for (int b = first; b < end; b++) {
+      const Band &band = bands[static_cast<size_t>(b)];
+      classifyRows(works[band.segment], graphics[band.segment]->getWidth(), band.top, band.bottom);
+    }
+  });
+
   int carved = 0;
-  for (size_t k = 0; k < graphics.size();) {
+  size_t k = 0;
+  for (LineWork &work : works) {
     Segment *g = graphics[k];
     const std::vector<Box> boxes =
-        std::max(g->getWidth(), g->getHeight()) < kMinSegmentExtent * capHeight
-            ? std::vector<Box>()
-            : letterBoxes(*g, capHeight);
+        work.meter ? letterBoxes(*g, work.kind, capHeight) : std::vector<Box>();
+    work = LineWork();
     if (boxes.empty()) {
       k++;
       continue;

@@ -5,6 +5,8 @@
 
 namespace varlo {
 
+class SpareThreads;
+
 // Cuts letters that touch the line work out of the graphics layer. Drawing programs often end a
 // bond inside the letter of its atom (bold lines, tight label boxes), and scans close the thin
 // gap between them, so the letter becomes part of the bond's component and is read as bonds.
@@ -19,7 +21,9 @@ class LabelCarver {
   // Moves the letters carved from `graphics` into `symbols` (which ends sorted by ascending
   // height, as separation leaves it); every graphics segment keeps the rest of its ink. Does
   // nothing without a capital height (capHeight <= 0). Returns the number of letters carved.
-  static int carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight);
+  // Large segments are looked at on the threads `spare` lends, if any; the letters are the same.
+  static int carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight,
+                   SpareThreads *spare = nullptr);
 };
 
 }  // namespace varlo

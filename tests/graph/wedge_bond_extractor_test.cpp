@@ -12,6 +12,7 @@
 
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
+#include "core/spare_threads.h"
 #include "image/binarizer.h"
 #include "image/image_utils.h"
 #include "molecule/molecule.h"
@@ -174,6 +175,36 @@ TEST_F(WedgeBondExtractorTest, StrokeRowsNeedTwoSimilarGapsOfAtMost40Pixels) {
     for (const Segment *s : segments.list()) kept.push_back(s->getX());
     EXPECT_EQ(kept, c.kept);
   }
+}
+
+TEST_F(WedgeBondExtractorTest, LentCoresFindTheSameStrokeRows) {
+  // Three rows of strokes, boxes and a specks among them: enough segments to share out.
+  const auto fill = [](ScopedSegments &segments) {
+    for (int row = 0; row < 3; row++)
+      for (int k = 0; k < 6; k++)
+        segments.list().push_back(slashStroke(18 + 6 * k, 16 + 60 * row, 4, 8));
+    segments.list().push_back(boxOutline(120, 20, 20, 20));
+    segments.list().push_back(block(120, 90, 3, 3));
+    segments.list().push_back(slashStroke(160, 100, 30, 30));
+  };
+  std::vector<std::vector<double>> found[2];
+  std::vector<int> kept[2];
+  for (int lent = 0; lent < 2; lent++) {
+    ScopedSegments segments;
+    fill(segments);
+    Image page = blankPage(220, 200);
+    drawSegments(page, segments.list());
+    Skeleton skeleton;
+    SpareThreads spare(4);
+    WedgeBondExtractor(segments.list(), page).singleDownFetch(skeleton, lent ? &spare : nullptr);
+    for (const BondEnds &b : bondsOf(skeleton))
+      found[lent].push_back({static_cast<double>(b.type), b.begin.x, b.begin.y, b.end.x, b.end.y});
+    for (const Segment *s : segments.list()) kept[lent].push_back(s->getX() * 1000 + s->getY());
+    EXPECT_EQ(spare.available(), 4);
+  }
+  EXPECT_EQ(found[0].size(), 3u);
+  EXPECT_EQ(found[1], found[0]);
+  EXPECT_EQ(kept[1], kept[0]);
 }
 
 TEST_F(WedgeBondExtractorTest, InsertionSortKeepsConsistentOrdersAndEndsCycles) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/spare_threads.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 
@@ -58,10 +59,21 @@ struct Carving {
 };
 
 // Segments the page into the graphics layer and carves it.
-void carvePage(const Image &page, Carving &c, int capHeight = kCap) {
+void carvePage(const Image &page, Carving &c, int capHeight = kCap, SpareThreads *spare = nullptr) {
   Segmentator::segmentate(page, c.graphics.list(), 3, kInk);
   c.inkBefore = inkOf(c.graphics.list());
-  c.carved = LabelCarver::carve(c.symbols.list(), c.graphics.list(), capHeight);
+  c.carved = LabelCarver::carve(c.symbols.list(), c.graphics.list(), capHeight, spare);
+}
+
+// Each segment's place, size and ink, in order.
+std::vector<std::vector<int>> layout(const SegmentDeque &list) {
+  std::vector<std::vector<int>> boxes;
+  for (const Segment *s : list) {
+    std::vector<int> box = {s->getX(), s->getY(), s->getWidth(), s->getHeight()};
+    for (int i = 0; i < s->getWidth() * s->getHeight(); i++) box.push_back((*s)[i]);
+    boxes.push_back(box);
+  }
+  return boxes;
 }
 
 Image blankPage() {
@@ -206,6 +218,34 @@ TEST(LabelCarverTest, LineWorkAloneKeepsAllItsInk) {
     EXPECT_TRUE(c.symbols.list().empty());
     EXPECT_EQ(inkOf(c.graphics.list()), c.inkBefore);
   }
+}
+
+TEST(LabelCarverTest, LentCoresCarveTheSameLetters) {
+  // A page of many segments, one of them large enough that its rows are told apart in bands.
+  Image page(900, 400);
+  page.fillWhite();
+  for (int k = 0; k < 6; k++) {
+    const int x = 40 + 140 * k, y = 60 + 40 * (k % 3);
+    if (k % 2 == 0)
+      letterN(page, x, y);
+    else
+      letterH(page, x, y);
+    line(page, x - 30, y + 15, x + 1, y + 15);
+    line(page, x + 19, y, x + 60, y - 40);
+  }
+  line(page, 20, 300, 880, 300);
+  line(page, 20, 300, 450, 390);
+  letterN(page, 450, 340);
+  line(page, 469, 355, 880, 380);
+  Carving serial, shared;
+  carvePage(page, serial);
+  SpareThreads spare(6);
+  carvePage(page, shared, kCap, &spare);
+  EXPECT_GE(serial.carved, 6);
+  EXPECT_EQ(shared.carved, serial.carved);
+  EXPECT_EQ(layout(shared.symbols.list()), layout(serial.symbols.list()));
+  EXPECT_EQ(layout(shared.graphics.list()), layout(serial.graphics.list()));
+  EXPECT_EQ(spare.available(), 6);
 }
 
 TEST(LabelCarverTest, NothingIsCarvedWithoutACapitalHeight) {
