@@ -319,8 +319,10 @@ void TiffLoader::loadPage(int page, Image &image) {
   if (!TIFFSetDirectory(tiff, static_cast<tdir_t>(page)))
     throw IOException("TIFF page %d: %s", page, _state->reason());
   const Layout l = readLayout(tiff);
+  // Both sides are 32-bit unsigned: their product fits 64 bits unsigned only.
   if (l.width == 0 || l.height == 0 ||
-      static_cast<long long>(l.width) * l.height > Image::kMaxPixels)
+      static_cast<unsigned long long>(l.width) * l.height >
+          static_cast<unsigned long long>(Image::kMaxPixels))
     throw IOException(
         "TIFF page %d of %lu x %lu pixels is empty or larger than the limit of %lld pixels", page,
         static_cast<unsigned long>(l.width), static_cast<unsigned long>(l.height),

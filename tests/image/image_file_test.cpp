@@ -127,6 +127,7 @@ TEST(ImageFile, BrokenFilesFailWithAClearError) {
       {"directory_past_end.tif", "TIFF"},
       {"truncated_lzw.tif", "TIFF"},
       {"absurd_size.tif", "larger than the limit"},
+      {"overflowing_size.tif", "larger than the limit"},
       {"truncated.pgm", "PNM data ends early"},
       {"truncated_plain.ppm", "PNM data ends before the sample"},
       {"absurd_size.pgm", "larger than the limit"},

@@ -117,6 +117,12 @@ def hand_written_tiffs():
     # Broken: a header claiming 200000 x 200000 pixels over a strip of 16 bytes.
     write('absurd_size.tif', tiff(200000, 200000,
                                   strip_tags(200000, 200000, 1, 1, 16), bytes(16)))
+    # Broken: a bitmap claiming 2684554560 x 4294767296 pixels, a count beyond 64 bits signed,
+    # in one strip whose size the reader works out.
+    huge = strip_tags(0xA0030D40, 0xFFFCF2C0, 1, 1, 16, {258: (3, [1])})
+    for tag in (278, 279):
+        del huge[tag]
+    write('overflowing_size.tif', tiff(0xA0030D40, 0xFFFCF2C0, huge, bytes(16)))
     # Broken: the strip lies past the end of the file.
     rows = bytes(ramp_value(x, y) for y in range(RAMP_H) for x in range(RAMP_W))
     broken = bytearray(tiff(RAMP_W, RAMP_H, strip_tags(RAMP_W, RAMP_H, 1, 1, len(rows)), rows))
