@@ -30,6 +30,9 @@ constexpr double kStrokeThickness = 1.3;
 constexpr int kMinStrokeSide = 4;
 // Segments tested for strokes per thread at least: most are a letter or a stroke, quick to thin.
 constexpr int kSegmentsPerThread = 8;
+// A row of strokes whose longest stroke exceeds this many times the distance from its first to its
+// last stroke is the lines of a multiple bond.
+constexpr double kMaxStrokeToRow = 1.5;
 constexpr double kSameAngleEps = 0.1;
 // Collinearity of stroke centres, in pixels (and pixels squared for the cross product).
 constexpr int kAlignedEps = 2;
@@ -226,6 +229,15 @@ void WedgeBondExtractor::singleDownFetch(Skeleton &skeleton, SpareThreads *spare
         double sum = 0;
         for (std::size_t m = first; m < e; m++) sum += gaps[m];
         if (sum / static_cast<double>(e - first) > kMaxMeanGap) continue;
+        if (_keepMultipleBonds) {
+          // A wedge is longer than its widest stroke; the lines of a double or triple bond are
+          // longer than the gaps between them.
+          double longest = 0;
+          for (std::size_t m = first; m <= e; m++)
+            longest = std::max(longest, strokeLength(*group[m].segment));
+          if (longest > kMaxStrokeToRow * Vec2d::distance(group[first].center, group[e].center))
+            continue;
+        }
         SegCenter &head = candidates[static_cast<std::size_t>(group[first].index)];
         SegCenter &tail = candidates[static_cast<std::size_t>(group[e].index)];
         if (!head.used || !tail.used) continue;

@@ -44,6 +44,10 @@ class WedgeBondExtractor {
   // and removes the strokes from the segment list. To be run before separation. The segments
   // are tested for strokes on the threads `spare` lends, if any; the bonds are the same.
   void singleDownFetch(Skeleton &skeleton, SpareThreads *spare = nullptr);
+  // Rows of strokes longer than the row itself are the parallel lines of a multiple bond drawn
+  // apart from its atoms (a nitrile beyond a hashed wedge), no hashed wedge: with this on,
+  // singleDownFetch leaves them. Off by default.
+  void setMultipleBondsKept(bool on) { _keepMultipleBonds = on; }
   // Marks as SINGLE_UP the single bonds drawn as filled wedges, each turned to run from its
   // narrow end to its wide end. Reads "AvgBondLength".
   void singleUpFetch(Skeleton &skeleton);
@@ -83,6 +87,7 @@ class WedgeBondExtractor {
 
   SegmentDeque &_segments;
   const Image &_image;
+  bool _keepMultipleBonds = false;
   std::map<Skeleton::Vertex, int> _vertexThickness;
   double _meanThicknessValue;
   // Pixels taken by the running flood fill; all 0 between two fills.

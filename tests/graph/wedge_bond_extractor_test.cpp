@@ -177,6 +177,36 @@ TEST_F(WedgeBondExtractorTest, StrokeRowsNeedTwoSimilarGapsOfAtMost40Pixels) {
   }
 }
 
+TEST_F(WedgeBondExtractorTest, TheLinesOfAMultipleBondAreNoHashedWedgeWhenAskedSo) {
+  struct Case {
+    const char *name;
+    // Left, top, width and height of each stroke.
+    std::vector<std::vector<int>> strokes;
+    bool kept;  // found as a hashed wedge with multiple bonds kept
+  };
+  const Case cases[] = {
+      // Three lines of a triple bond standing apart, each far longer than the row they make.
+      {"triple bond", {{20, 20, 30, 30}, {24, 16, 30, 30}, {28, 12, 30, 30}}, false},
+      {"hash strokes", {{18, 16, 4, 8}, {24, 16, 4, 8}, {30, 16, 4, 8}, {36, 16, 4, 8}}, true},
+  };
+  for (const Case &c : cases)
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (keep ? ", multiple bonds kept" : ""));
+      ScopedSegments segments;
+      for (const std::vector<int> &b : c.strokes)
+        segments.list().push_back(slashStroke(b[0], b[1], b[2], b[3]));
+      Image page = blankPage(80, 60);
+      drawSegments(page, segments.list());
+      Skeleton skeleton;
+      WedgeBondExtractor extractor(segments.list(), page);
+      extractor.setMultipleBondsKept(keep);
+      extractor.singleDownFetch(skeleton);
+      const bool wedge = !keep || c.kept;
+      EXPECT_EQ(edgesOfType(skeleton, SINGLE_DOWN).size(), wedge ? 1u : 0u);
+      EXPECT_EQ(segments.list().size(), wedge ? 0u : c.strokes.size());
+    }
+}
+
 TEST_F(WedgeBondExtractorTest, LentCoresFindTheSameStrokeRows) {
   // Three rows of strokes, boxes and a specks among them: enough segments to share out.
   const auto fill = [](ScopedSegments &segments) {
