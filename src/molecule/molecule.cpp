@@ -27,6 +27,10 @@ constexpr double kStopReachFactor = 0.3;
 constexpr double kMaxStopTurn = 15 * kPi / 180;
 constexpr double kMinJoinedShare = 0.75;
 constexpr double kMaxJoinedShare = 1.3;
+// A bond's end joined to a label's atom by a stub shorter than this share of the average bond
+// length, the bond itself at least the second share long.
+constexpr double kMaxStubShare = 0.35;
+constexpr double kMinStubbedShare = 0.5;
 // Below this product of their lengths two directions have no angle that can be told.
 constexpr double kMinAimLengths = 1e-10;
 // Stands for "not a loose end" in the distance comparison of the candidate search.
@@ -329,6 +333,31 @@ int Molecule::joinEndsToAtoms() {
     _reconnectBonds(v, target);
     removeVertex(v);
     joined++;
+  }
+  return joined;
+}
+
+int Molecule::joinStubsToLabels() {
+  const double bond = getAvgBondLength();
+  int joined = 0;
+  for (const Vertex &v : getVertices()) {
+    if (!containsVertex(v) || getDegree(v) != 2 || _mappedLabels.count(v) != 0) continue;
+    const std::vector<Edge> edges = getIncidentEdges(v);
+    for (size_t k = 0; k < edges.size(); k++) {
+      const Edge &stub = edges[k], &other = edges[1 - k];
+      const Vertex label = getOtherEnd(stub, v), far = getOtherEnd(other, v);
+      if (_mappedLabels.count(label) == 0 || getBondType(stub) != SINGLE ||
+          getBondType(other) != SINGLE || !findEdge(label, far).isNull())
+        continue;
+      const Vec2d p = getVertexPos(v);
+      if (!(Vec2d::distance(p, getVertexPos(label)) < kMaxStubShare * bond) ||
+          Vec2d::distance(p, getVertexPos(far)) < kMinStubbedShare * bond)
+        continue;
+      _reconnectBonds(v, label);
+      removeVertex(v);
+      joined++;
+      break;
+    }
   }
   return joined;
 }

@@ -82,6 +82,12 @@ class Molecule : public Skeleton {
   // to 1.3 average bond lengths long (a bond of the drawing's length, not a methyl reaching
   // over to a neighbour). Returns how many ends it joined.
   int joinEndsToAtoms();
+  // Takes out each unlabelled vertex of two plain bonds of which one, shorter than 0.35 average
+  // bond lengths, goes to a label's atom and the other, at least half a bond length, elsewhere:
+  // blur joined a stroke of the label's letter to the end of the bond drawn to it, and the bond
+  // ended at the stroke. The other bond then goes to the label's atom, unless the two were
+  // bonded already. Returns how many vertices it took out.
+  int joinStubsToLabels();
   // Marks as aromatic the bonds of the ring around each centre.
   void aromatize(const std::vector<Vec2d> &centers);
 

@@ -179,6 +179,42 @@ TEST_F(MoleculeTest, BondsStoppingShortOfAnAtomJoinIt) {
   }
 }
 
+TEST_F(MoleculeTest, BondsEndingAtAStrokeOfTheirLabelJoinItsAtom) {
+  // A labelled atom at (40, 0) with a bond to (60, 20); a vertex at `end` with a stub of the
+  // given type to the atom and a bond from `from`.
+  struct Case {
+    const char *name;
+    Vec2d from, end;
+    BondType stub;
+    bool labelled, joined;
+  };
+  const Case cases[] = {
+      {"stub of a fifth of a bond", Vec2d(0, 0), Vec2d(32, 0), SINGLE, true, true},
+      {"stub too long", Vec2d(0, 0), Vec2d(25, 0), SINGLE, true, false},
+      {"bond too short", Vec2d(20, 0), Vec2d(32, 0), SINGLE, true, false},
+      {"the atom unlabelled", Vec2d(0, 0), Vec2d(32, 0), SINGLE, false, false},
+      {"a double stub", Vec2d(0, 0), Vec2d(32, 0), DOUBLE, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    const Skeleton::Vertex atom = fresh.addVertex(Vec2d(40, 0));
+    fresh.addBond(atom, fresh.addVertex(Vec2d(60, 20)), SINGLE);
+    const Skeleton::Vertex far = fresh.addVertex(c.from), end = fresh.addVertex(c.end);
+    fresh.addBond(far, end, SINGLE);
+    fresh.addBond(end, atom, c.stub);
+    if (c.labelled) {
+      fresh.getLabels().push_back(labelAt(36, -5, 10, 10));
+      fresh.getMappedLabels()[atom] = &fresh.getLabels().back();
+    }
+    EXPECT_EQ(fresh.joinStubsToLabels(), c.joined ? 1 : 0);
+    EXPECT_EQ(!fresh.findEdge(far, atom).isNull(), c.joined);
+    EXPECT_EQ(fresh.containsVertex(end), !c.joined);
+    EXPECT_EQ(fresh.getEdgesCount(), c.joined ? 2 : 3);
+  }
+}
+
 TEST_F(MoleculeTest, LinesBetweenTwoLabelsAreOneMultipleBondWithTheRepairs) {
   // A C over an O, joined by two vertical lines 6 px apart, as formula-style drawings draw a
   // carbonyl; with `slanted`, the second line slants across the first, as no second line of a
