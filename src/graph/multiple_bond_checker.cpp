@@ -35,11 +35,13 @@ Vec2d middleOf(const Vec2d &a, const Vec2d &b) {
 
 }  // namespace
 
-MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton, bool ownLengths)
+MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton, bool ownLengths,
+                                         bool attachedMiddles)
     : _skeleton(skeleton),
       _gapFactor(gapFactor(skeleton.getAvgBondLength())),
       _avgBondLength(skeleton.getAvgBondLength()),
       _ownLengths(ownLengths),
+      _attachedMiddles(attachedMiddles),
       _reach(_gapFactor * _avgBondLength) {
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
   if (_ownLengths)
@@ -132,6 +134,19 @@ bool MultipleBondChecker::checkTriple(const Skeleton::Edge &third) {
   const double d1 = Algebra::distance2segment(r1, _line3.pb, _line3.pe);
   const double d2 = Algebra::distance2segment(r2, _line3.pb, _line3.pe);
 
+  const double limit = _gapFactor * _avgBondLength;
+  if (_attachedMiddles && d1 <= limit && d2 <= limit) {
+    // The third line between the pair's is the middle one (a nitrile's, run on from the wedge
+    // before it): the pair's lines are the outer ones and must be free.
+    const auto side = [&](const Vec2d &r) {
+      return (_line3.pe.x - _line3.pb.x) * (r.y - _line3.pb.y) -
+             (_line3.pe.y - _line3.pb.y) * (r.x - _line3.pb.x);
+    };
+    const int outerDegrees = _skeleton.getDegree(_line1.b) + _skeleton.getDegree(_line1.e) +
+                             _skeleton.getDegree(_line2.b) + _skeleton.getDegree(_line2.e);
+    if (side(r1) * side(r2) < 0 && outerDegrees == kFreeLinesDegreeSum) return true;
+  }
+
   // The line nearer to the third one is the middle line.
   const bool firstIsMiddle = d2 > d1;
   const double d = firstIsMiddle ? d1 : d2;
@@ -160,7 +175,7 @@ bool MultipleBondChecker::checkTriple(const Skeleton::Edge &third) {
     if (!freeEnd(outerB, outerE)) return false;
     if (degreeSum != kFreeLinesDegreeSum) return false;
   }
-  return d <= _gapFactor * _avgBondLength;
+  return d <= limit;
 }
 
 bool DoubleBondComparator::operator()(const EdgePair &a, const EdgePair &b) const {

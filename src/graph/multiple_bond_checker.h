@@ -15,7 +15,10 @@ class MultipleBondChecker {
   // With `ownLengths`, the lines of a bond longer than the drawing's average may lie apart by a
   // share of their own length: in drawings whose bonds differ much in length (a ring drawn wide
   // beside short S=O bonds), the average says little of a long bond's spacing.
-  explicit MultipleBondChecker(const Skeleton &skeleton, bool ownLengths = false);
+  // With `attachedMiddles`, a third line that runs between the pair's lines is their middle
+  // line even where it joins the bonds of its atoms, the pair's lines being free.
+  explicit MultipleBondChecker(const Skeleton &skeleton, bool ownLengths = false,
+                               bool attachedMiddles = false);
 
   bool checkDouble(const Skeleton::Edge &first, const Skeleton::Edge &second);
   // Extends the pair of the last successful checkDouble; call it only right after one.
@@ -36,6 +39,7 @@ class MultipleBondChecker {
   double _avgBondLength;
   double _parLinesEps;
   bool _ownLengths;
+  bool _attachedMiddles;
   double _reach;
 };
 

@@ -213,7 +213,7 @@ class MultipleBondPass {
 void Skeleton::_findMultiple(bool middleLines) {
   DoubleBondMaker doubleMaker(*this);
   TripleBondMaker tripleMaker(*this);
-  MultipleBondChecker checker(*this, middleLines);
+  MultipleBondChecker checker(*this, middleLines, middleLines);
 
   std::deque<Edge> work;
   for (const Edge &e : getEdges())

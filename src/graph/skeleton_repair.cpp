@@ -22,6 +22,8 @@ namespace varlo {
 
 namespace {
 
+bool isStereo(BondType type) { return type == SINGLE_UP || type == SINGLE_DOWN; }
+
 // The vertex joining threshold is a share of the initial average bond length; the share depends
 // on the band the average falls in (the middle band uses the smallest one).
 constexpr double kShortBondsLimit = 20;
@@ -248,6 +250,10 @@ void Skeleton::_repairBroken(bool joinShortPieces) {
     const Vertex b = getOtherEnd(incident[1], v);
     const double la = getBondInfo(findEdge(a, v)).length;
     const double lb = getBondInfo(findEdge(v, b)).length;
+    // A wedge ends at an atom, and the bond on from it in a straight line leaves that atom (a
+    // nitrile's triple bond, whose middle line runs on from a hashed wedge): the two stay.
+    if (joinShortPieces && isStereo(getBondType(incident[0])) != isStereo(getBondType(incident[1])))
+      continue;
     double m = 1;
     if (la < kBrokenLongPieceFactor * avg && lb < kBrokenLongPieceFactor * avg) {
       // Two short pieces in a straight line that make up a bond together are one bond broken

@@ -393,6 +393,51 @@ TEST_F(MultipleBondSearchTest, MiddleLineDrawnOnThroughItsAtomsMakesATripleWithT
   }
 }
 
+TEST_F(MultipleBondSearchTest,
+       ANitrileBeyondAHashedWedgeIsATripleBondAtTheWedgesEndWithTheRepairs) {
+  // A hashed wedge from a ring atom, then a nitrile whose middle line runs on from the wedge's
+  // wide end in a straight line, its outer lines free. The wedge ends at the nitrile's carbon,
+  // whichever of the lines the search looks at first.
+  for (bool repairs : {false, true})
+    for (bool outerFirst : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (repairs ? "repairing" : "plain")
+                                        << (outerFirst ? ", outer lines first" : ""));
+      Skeleton s;
+      s.setInitialAvgBondLength(40);
+      if (outerFirst) {
+        line(s, 42, 7, 78, 7);
+        line(s, 42, -7, 78, -7);
+      }
+      const Skeleton::Vertex ring = s.addVertex(Vec2d(0, 0)), carbon = s.addVertex(Vec2d(40, 0));
+      s.addBond(ring, carbon, SINGLE_DOWN);
+      s.addBond(ring, s.addVertex(Vec2d(-20, 34)), SINGLE);
+      s.addBond(ring, s.addVertex(Vec2d(-20, -34)), SINGLE);
+      s.addBond(carbon, s.addVertex(Vec2d(80, 0)), SINGLE);
+      if (!outerFirst) {
+        line(s, 42, 7, 78, 7);
+        line(s, 42, -7, 78, -7);
+      }
+      s.modifyGraph(repairs);
+      std::map<BondType, int> counts = typeCounts(s);
+      if (!repairs) {
+        // The wedge and the middle line, in one straight line, are taken for one bond broken in
+        // two, and the outer lines pair with each other.
+        EXPECT_EQ(counts[TRIPLE], 0);
+        continue;
+      }
+      EXPECT_EQ(counts[TRIPLE], 1);
+      EXPECT_EQ(counts[SINGLE_DOWN], 1);
+      EXPECT_EQ(s.getEdgesCount(), 4);
+      const Skeleton::Edge wedge = onlyBondOfType(s, SINGLE_DOWN);
+      const Skeleton::Edge triple = onlyBondOfType(s, TRIPLE);
+      ASSERT_FALSE(wedge.isNull());
+      ASSERT_FALSE(triple.isNull());
+      const Skeleton::Vertex end = s.getBondEnd(wedge);
+      EXPECT_TRUE(s.getBondBegin(triple) == end || s.getBondEnd(triple) == end);
+      EXPECT_NEAR(s.getVertexPos(end).x, 40, 2);
+    }
+}
+
 TEST_F(MultipleBondSearchTest, PiecesHandedBackArePairedInALaterPass) {
   // One long line beside two short ones: the first pair splits the long line, and the piece
   // that comes back pairs with the second short line.
