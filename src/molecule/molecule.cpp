@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "core/exception.h"
+#include "core/union_find.h"
 #include "vector/algebra.h"
 #include "vector/cell_grid.h"
 
@@ -24,6 +26,8 @@ constexpr double kMaxAimAngle = 25 * kPi / 180;
 // A bond stops short of an atom at most this share of the average bond length away, pointing
 // at it within kMaxStopTurn; joined, it is between these shares of the average bond length.
 constexpr double kStopReachFactor = 0.3;
+// Ends of a part apart from the rest of the drawing may stop this far short.
+constexpr double kPartsReachFactor = 0.6;
 constexpr double kMaxStopTurn = 15 * kPi / 180;
 constexpr double kMinJoinedShare = 0.75;
 constexpr double kMaxJoinedShare = 1.3;
@@ -288,21 +292,36 @@ int Molecule::joinDistantEnds() {
   return joined;
 }
 
-int Molecule::joinEndsToAtoms() {
+int Molecule::joinEndsToAtoms() { return _joinEnds(kStopReachFactor, false); }
+
+int Molecule::joinEndsAcrossParts() { return _joinEnds(kPartsReachFactor, true); }
+
+int Molecule::_joinEnds(double reach, bool acrossParts) {
   const double bond = getAvgBondLength();
-  const double limit = kStopReachFactor * bond;
+  const double limit = reach * bond;
   const std::vector<Vertex> vertices = getVertices();
   CellGrid byPlace(std::max(limit, 1.0));
+  std::map<Vertex, int> indexOf;
   for (size_t k = 0; k < vertices.size(); k++) {
     const Vec2d p = getVertexPos(vertices[k]);
     byPlace.add(static_cast<int>(k), p, p);
+    indexOf[vertices[k]] = static_cast<int>(k);
+  }
+  // The parts of the drawing as they are before any end is joined.
+  UnionFind parts;
+  if (acrossParts) {
+    parts.reserve(static_cast<int>(vertices.size()));
+    for (size_t k = 0; k < vertices.size(); k++) parts.add();
+    for (const Edge &e : getEdges()) parts.join(indexOf[getBondBegin(e)], indexOf[getBondEnd(e)]);
   }
   std::vector<int> nearby;
   int joined = 0;
   for (const Vertex &v : vertices) {
     if (!containsVertex(v) || getDegree(v) != 1 || _mappedLabels.count(v) != 0) continue;
     const Edge line = getIncidentEdges(v).front();
-    if (getBondType(line) != SINGLE) continue;
+    const BondType type = getBondType(line);
+    // Across parts a wedge too: the narrow end of a hashed one is the part most often lost.
+    if (type != SINGLE && !(acrossParts && (type == SINGLE_UP || type == SINGLE_DOWN))) continue;
     const Vertex other = getOtherEnd(line, v);
     const Vec2d end = getVertexPos(v), from = getVertexPos(other);
     Vec2d along;
@@ -317,6 +336,7 @@ int Molecule::joinEndsToAtoms() {
       if (w == v || w == other || !containsVertex(w) || getDegree(w) < 2 ||
           !findEdge(w, other).isNull())
         continue;
+      if (acrossParts && parts.find(k) == parts.find(indexOf[v])) continue;
       const Vec2d p = getVertexPos(w);
       const double distance = Vec2d::distance(p, end);
       if (distance > nearest) continue;

@@ -82,6 +82,10 @@ class Molecule : public Skeleton {
   // to 1.3 average bond lengths long (a bond of the drawing's length, not a methyl reaching
   // over to a neighbour). Returns how many ends it joined.
   int joinEndsToAtoms();
+  // The same for the loose ends of plain bonds and wedges apart from the rest of the drawing,
+  // up to 0.6 average bond lengths short of an atom of another of its parts: the faint narrow
+  // end of a hashed wedge lost, the bond stops halfway. Returns how many ends it joined.
+  int joinEndsAcrossParts();
   // Takes out each unlabelled vertex of two plain bonds of which one, shorter than 0.35 average
   // bond lengths, goes to a label's atom and the other, at least half a bond length, elsewhere:
   // blur joined a stroke of the label's letter to the end of the bond drawn to it, and the bond
@@ -94,6 +98,9 @@ class Molecule : public Skeleton {
  private:
   // The loose ends of `edges` (in their order) that lie within `limit` of the label's box, at
   // most the nearer end of each bond.
+  // The work of joinEndsToAtoms and joinEndsAcrossParts: ends within `reach` average bond
+  // lengths, with `acrossParts` only those whose atom lies in another part of the drawing.
+  int _joinEnds(double reach, bool acrossParts);
   std::vector<Vertex> _findCandidates(const Label &label, double limit, bool nearestOnly,
                                       const std::vector<Edge> &edges) const;
   // Joins the candidates into one vertex. Bonds that come to lead to one neighbour are one bond;

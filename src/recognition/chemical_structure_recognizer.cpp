@@ -431,6 +431,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (ends > 0) log.print(false, "Joined %d bonds ending apart from their labels", ends);
     const int stops = molecule.joinEndsToAtoms();
     if (stops > 0) log.print(false, "Joined %d bonds stopping short of an atom", stops);
+    const int across = molecule.joinEndsAcrossParts();
+    if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
     const int signs = TouchingSigns::read(run.working, molecule);

@@ -179,6 +179,54 @@ TEST_F(MoleculeTest, BondsStoppingShortOfAnAtomJoinIt) {
   }
 }
 
+TEST_F(MoleculeTest, BondsOfAPartStoppingShortOfAnotherPartJoinItsAtom) {
+  // A drawing's atom at (40, 0) with two bonds of 40; a bond of the given type from `from` to a
+  // loose end at `end`, a part of its own unless joined to the atom's part beyond `from`.
+  struct Case {
+    const char *name;
+    Vec2d from, end;
+    BondType type;
+    bool samePart, joined;
+  };
+  const Case cases[] = {
+      {"a plain bond half a bond short", Vec2d(0, 0), Vec2d(22, 0), SINGLE, false, true},
+      {"a hashed wedge half a bond short", Vec2d(0, 0), Vec2d(22, 0), SINGLE_DOWN, false, true},
+      {"in the atom's own part", Vec2d(0, 0), Vec2d(22, 0), SINGLE, true, false},
+      {"too far", Vec2d(0, 0), Vec2d(12, 0), SINGLE, false, false},
+      {"a double bond", Vec2d(0, 0), Vec2d(22, 0), DOUBLE, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Molecule fresh;
+    fresh.setInitialAvgBondLength(40);
+    const Skeleton::Vertex atom = fresh.addVertex(Vec2d(40, 0));
+    const Skeleton::Vertex above = fresh.addVertex(Vec2d(60, -34.6));
+    fresh.addBond(atom, above, SINGLE);
+    fresh.addBond(atom, fresh.addVertex(Vec2d(60, 34.6)), SINGLE);
+    const Skeleton::Vertex far = fresh.addVertex(c.from), end = fresh.addVertex(c.end);
+    // A wedge begins at its narrow end, the one that stops short.
+    if (c.type == SINGLE_DOWN)
+      fresh.addBond(end, far, c.type);
+    else
+      fresh.addBond(far, end, c.type);
+    if (c.samePart) {
+      // Round to the atom's part above: the end is one of its own.
+      const Skeleton::Vertex corner = fresh.addVertex(Vec2d(20, -40));
+      fresh.addBond(far, corner, SINGLE);
+      fresh.addBond(corner, above, SINGLE);
+    }
+    EXPECT_EQ(fresh.joinEndsAcrossParts(), c.joined ? 1 : 0);
+    const Skeleton::Edge bond = fresh.findEdge(far, atom);
+    EXPECT_EQ(!bond.isNull(), c.joined);
+    EXPECT_EQ(fresh.containsVertex(end), !c.joined);
+    // The wedge now begins at the drawing's atom, its stereo centre.
+    if (c.joined && c.type == SINGLE_DOWN) {
+      EXPECT_EQ(fresh.getBondType(bond), SINGLE_DOWN);
+      EXPECT_EQ(fresh.getBondBegin(bond), atom);
+    }
+  }
+}
+
 TEST_F(MoleculeTest, BondsEndingAtAStrokeOfTheirLabelJoinItsAtom) {
   // A labelled atom at (40, 0) with a bond to (60, 20); a vertex at `end` with a stub of the
   // given type to the atom and a bond from `from`.
