@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -46,13 +47,6 @@ RecognitionVariant variant(int config, double scale = 1.0) {
 
 // The double, triple, aromatic and stereo bonds of a reading: the lines that a pass can miss
 // while the rest of the drawing is read right.
-int drawnFeatures(const Molecule &molecule) {
-  int count = 0;
-  for (const Skeleton::Edge &e : molecule.getEdges())
-    if (molecule.getBondType(e) != SINGLE) count++;
-  return count;
-}
-
 // A plausible reading of the search, in list order.
 struct PlausibleReading {
   int index;
@@ -635,6 +629,20 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   // scans alike, and variants reading with the descriptors added no exact reading to it.
   for (RecognitionVariant &v : list) v.letterClassifier = true;
   return list;
+}
+
+int ConfigurationSearch::drawnFeatures(const Molecule &molecule) {
+  int count = 0;
+  std::set<Skeleton::Vertex> centres;
+  for (const Skeleton::Edge &e : molecule.getEdges()) {
+    const BondType type = molecule.getBondType(e);
+    if (type == SINGLE) continue;
+    if ((type == SINGLE_UP || type == SINGLE_DOWN) &&
+        !centres.insert(molecule.getBondBegin(e)).second)
+      continue;
+    count++;
+  }
+  return count;
 }
 
 int ConfigurationSearch::consensus(const std::vector<VariantOutcome> &outcomes, int winner) {

@@ -87,7 +87,7 @@ class ConfigurationSearch {
   void setVariants(std::vector<RecognitionVariant> variants) { _variants = std::move(variants); }
   void setGoal(double goal) { _goal = goal; }
   // How many variants still run after the first reading that reaches the goal; of the readings
-  // that reach it, the one with the most double, triple, aromatic and stereo bonds is kept.
+  // that reach it, the one with the most drawn features (drawnFeatures) is kept.
   // 0 stops at the first.
   void setConfirmationPasses(int count) { _confirmationPasses = count; }
   // How many more variants may run when the plausible readings with the most such bonds still
@@ -114,6 +114,12 @@ class ConfigurationSearch {
   // of equals, is returned. A reading made only once, or by no more outcomes than the winner's,
   // leaves `winner`.
   static int consensus(const std::vector<VariantOutcome> &outcomes, int winner);
+
+  // What a plausible reading found beyond plain single bonds: its double, triple and aromatic
+  // bonds, and one wedge per atom they begin at. A wedge tells its centre's configuration; a
+  // second one from the same atom is mostly a line some pass took for a wedge, and must not
+  // make that reading outweigh one that read the line as a line.
+  static int drawnFeatures(const Molecule &molecule);
 
   const std::vector<VariantOutcome> &outcomes() const { return _outcomes; }
   // Index into outcomes() of the reading kept; -1 when none.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/recognition_settings.h"
@@ -126,6 +127,37 @@ TEST_F(ConfigurationSearchTest, PiecesBeyondTheWindowJoinTheDrawingWhenLabelsAre
     ASSERT_TRUE(readAtScale(page, 1.0, searched));
     EXPECT_EQ(ReadingOverlay::atomPositions(searched).size(), c.searched);
   }
+}
+
+TEST(ConfigurationSearchFeatures, CountOneWedgePerAtomBesideEveryOtherDrawnBond) {
+  // A centre at (0, 0) with three bonds of the given types; a double bond apart.
+  struct Case {
+    const char *name;
+    std::vector<BondType> types;
+    int features;
+  } cases[] = {
+      {"plain bonds", {SINGLE, SINGLE, SINGLE}, 1},
+      {"one wedge", {SINGLE_UP, SINGLE, SINGLE}, 2},
+      {"a solid and a hashed wedge from the centre", {SINGLE_UP, SINGLE_DOWN, SINGLE}, 2},
+      {"a triple and an aromatic bond", {TRIPLE, AROMATIC, SINGLE}, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Molecule m;
+    const Skeleton::Vertex centre = m.addVertex(Vec2d(0, 0));
+    for (size_t k = 0; k < c.types.size(); k++)
+      m.addBond(centre, m.addVertex(Vec2d(40 * std::cos(2.1 * k), 40 * std::sin(2.1 * k))),
+                c.types[k]);
+    m.addBond(Vec2d(200, 0), Vec2d(240, 0), DOUBLE);
+    EXPECT_EQ(ConfigurationSearch::drawnFeatures(m), c.features);
+  }
+  // Wedges from two atoms are two.
+  Molecule two;
+  const Skeleton::Vertex a = two.addVertex(Vec2d(0, 0)), b = two.addVertex(Vec2d(40, 0));
+  two.addBond(a, b, SINGLE);
+  two.addBond(a, two.addVertex(Vec2d(-20, 30)), SINGLE_UP);
+  two.addBond(b, two.addVertex(Vec2d(60, 30)), SINGLE_DOWN);
+  EXPECT_EQ(ConfigurationSearch::drawnFeatures(two), 2);
 }
 
 TEST_F(ConfigurationSearchTest, ConfirmingPassKeepsThePlausibleReadingThatFoundMoreLines) {
