@@ -127,7 +127,8 @@ TEST(ImageFile, BrokenFilesFailWithAClearError) {
       {"directory_past_end.tif", "TIFF"},
       {"truncated_lzw.tif", "TIFF"},
       {"absurd_size.tif", "larger than the limit"},
-      {"overflowing_size.tif", "larger than the limit"},
+      // Past the limit; a 32-bit libtiff already finds the strip size overflowing.
+      {"overflowing_size.tif", "TIFF"},
       {"truncated.pgm", "PNM data ends early"},
       {"truncated_plain.ppm", "PNM data ends before the sample"},
       {"absurd_size.pgm", "larger than the limit"},
