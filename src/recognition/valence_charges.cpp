@@ -7,14 +7,15 @@ namespace varlo {
 namespace {
 
 // The atom of a label that holds a bare element symbol (no hydrogens, mass or second letter), or
-// null.
+// null. A count of 1 is no count: nobody writes one, and what was read as one beside the letter
+// is a stroke of the line work (the short line of a double bond).
 Atom *bareAtom(Molecule &molecule, const Skeleton::Vertex &vertex, char symbol) {
   auto it = molecule.getMappedLabels().find(vertex);
   if (it == molecule.getMappedLabels().end()) return nullptr;
   std::vector<Atom> &atoms = it->second->satom.atoms;
   if (atoms.size() != 1) return nullptr;
   Atom &atom = atoms.front();
-  if (atom.labelFirst != symbol || atom.labelSecond != 0 || atom.count != 0 || atom.isotope != 0)
+  if (atom.labelFirst != symbol || atom.labelSecond != 0 || atom.count > 1 || atom.isotope != 0)
     return nullptr;
   return &atom;
 }
@@ -62,6 +63,25 @@ int ValenceCharges::infer(Molecule &molecule) {
     }
   }
   return set;
+}
+
+int ValenceCharges::raiseBonds(Molecule &molecule) {
+  int raised = 0;
+  for (auto &mapped : molecule.getMappedLabels()) {
+    const Atom *n = bareAtom(molecule, mapped.first, 'N');
+    if (n == nullptr || n->charge != 1 || orderSum(molecule, mapped.first) != 3) continue;
+    for (const Skeleton::Edge &bond : molecule.getIncidentEdges(mapped.first)) {
+      const Skeleton::Vertex other = molecule.getOtherEnd(bond, mapped.first);
+      const Atom *o = bareAtom(molecule, other, 'O');
+      if (o == nullptr || o->charge != 0 || molecule.getDegree(other) != 1 ||
+          molecule.getBondType(bond) != SINGLE)
+        continue;
+      molecule.setBondType(bond, DOUBLE);
+      raised++;
+      break;
+    }
+  }
+  return raised;
 }
 
 }  // namespace varlo

@@ -15,6 +15,11 @@ class ValenceCharges {
   // ending one plain bond from such a charged N (a nitro group's, an N-oxide's), one per N.
   // Returns how many charges it set.
   static int infer(Molecule &molecule);
+  // Raises to a double bond the plain bond from each N drawn with a plus and bonds of order three
+  // to an uncharged bare O that has no other bond: the short second line of a nitro group's N=O,
+  // drawn between the two letters, is lost in them, and the O would be read as a hydroxyl that
+  // no drawing writes without its H. One bond per N. Returns how many bonds it raised.
+  static int raiseBonds(Molecule &molecule);
 };
 
 }  // namespace varlo

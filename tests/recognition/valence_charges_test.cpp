@@ -17,7 +17,9 @@ struct Reading {
   int n, first, second;
 };
 
-Reading infer(BondType first, BondType carbon, int nCharge, bool counterIon, int oCount = 0) {
+// `second` is what was read at the second oxygen: "O", "OH", or "O1" (a line read as a count).
+Reading infer(BondType first, BondType carbon, int nCharge, bool counterIon,
+              const std::string &second = "O") {
   Molecule m;
   m.setInitialAvgBondLength(40);
   const Skeleton::Vertex n = m.addVertex(Vec2d(100, 100));
@@ -34,7 +36,8 @@ Reading infer(BondType first, BondType carbon, int nCharge, bool counterIon, int
   };
   label(n, test::atom('N', 0, nCharge));
   label(o1, test::atom('O'));
-  label(o2, test::atom('O', 0, 0, 0, oCount));
+  label(o2, test::atom('O', 0, 0, 0, second == "O1" ? 1 : 0));
+  if (second == "OH") m.getMappedLabels()[o2]->satom.atoms.push_back(test::atom('H'));
   if (counterIon) {
     const Skeleton::Vertex cl = m.addVertex(Vec2d(300, 300));
     m.addBond(cl, m.addVertex(Vec2d(340, 300)), SINGLE);
@@ -55,25 +58,68 @@ TEST_F(ValenceChargesTest, BondsOfANitroGroupImplyItsCharges) {
     BondType first, carbon;
     int nCharge;
     bool counterIon;
-    int oCount;
+    const char *second;
     Reading expected;
   };
   const Case cases[] = {
-      {"both signs lost", DOUBLE, SINGLE, 0, false, 0, {1, 0, -1}},
-      {"the minus lost", DOUBLE, SINGLE, 1, false, 0, {1, 0, -1}},
+      {"both signs lost", DOUBLE, SINGLE, 0, false, "O", {1, 0, -1}},
+      {"the minus lost", DOUBLE, SINGLE, 1, false, "O", {1, 0, -1}},
+      {"the minus lost, a line read as a count", DOUBLE, SINGLE, 1, false, "O1", {1, 0, -1}},
       // Three bonds: a neutral nitrogen, whose single-bonded oxygens keep their hydrogens.
-      {"a hydroxylamine", SINGLE, SINGLE, 0, false, 0, {0, 0, 0}},
+      {"a hydroxylamine", SINGLE, SINGLE, 0, false, "O", {0, 0, 0}},
       // The charges already balance: the oxygen is no anion.
-      {"a counter-ion", DOUBLE, SINGLE, 1, true, 0, {1, 0, 0}},
-      {"an OH", DOUBLE, SINGLE, 1, false, 1, {1, 0, 0}},
+      {"a counter-ion", DOUBLE, SINGLE, 1, true, "O", {1, 0, 0}},
+      {"an OH", DOUBLE, SINGLE, 1, false, "OH", {1, 0, 0}},
       // An aromatic bond's order is not a whole number.
-      {"an aromatic bond", DOUBLE, AROMATIC, 0, false, 0, {0, 0, 0}},
+      {"an aromatic bond", DOUBLE, AROMATIC, 0, false, "O", {0, 0, 0}},
   };
   for (const Case &c : cases) {
-    const Reading r = infer(c.first, c.carbon, c.nCharge, c.counterIon, c.oCount);
+    const Reading r = infer(c.first, c.carbon, c.nCharge, c.counterIon, c.second);
     EXPECT_EQ(r.n, c.expected.n) << c.name;
     EXPECT_EQ(r.first, c.expected.first) << c.name;
     EXPECT_EQ(r.second, c.expected.second) << c.name;
+  }
+}
+
+TEST_F(ValenceChargesTest, AChargedNitrogenShortOfABondDoublesItsBondToABareOxygen) {
+  // An N read with a plus, bonded to a carbon, to an O- and by a plain bond to an O read as
+  // given, which has `others` more bonds.
+  struct Case {
+    const char *name;
+    int nCharge;
+    const char *oxygen;
+    int others;
+    BondType expected;
+  };
+  const Case cases[] = {
+      {"a nitro group's O", 1, "O", 0, DOUBLE},
+      {"its O with a line read as a count", 1, "O1", 0, DOUBLE},
+      {"an uncharged N", 0, "O", 0, SINGLE},
+      {"an OH", 1, "OH", 0, SINGLE},
+      {"an O of two bonds", 1, "O", 1, SINGLE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Molecule m;
+    m.setInitialAvgBondLength(40);
+    const Skeleton::Vertex n = m.addVertex(Vec2d(100, 100)), o = m.addVertex(Vec2d(120, 65));
+    const Skeleton::Vertex minus = m.addVertex(Vec2d(120, 135));
+    m.addBond(m.addVertex(Vec2d(60, 100)), n, SINGLE);
+    const Skeleton::Edge bond = m.addBond(n, o, SINGLE);
+    m.addBond(n, minus, SINGLE);
+    if (c.others > 0) m.addBond(o, m.addVertex(Vec2d(160, 65)), SINGLE);
+    auto label = [&m](const Skeleton::Vertex &v, const Atom &atom) {
+      m.getLabels().emplace_back();
+      m.getLabels().back().satom.atoms.push_back(atom);
+      m.getMappedLabels()[v] = &m.getLabels().back();
+    };
+    label(n, test::atom('N', 0, c.nCharge));
+    label(o, test::atom('O', 0, 0, 0, std::string(c.oxygen) == "O1" ? 1 : 0));
+    if (std::string(c.oxygen) == "OH")
+      m.getMappedLabels()[o]->satom.atoms.push_back(test::atom('H'));
+    label(minus, test::atom('O', 0, -1));
+    EXPECT_EQ(ValenceCharges::raiseBonds(m), c.expected == DOUBLE ? 1 : 0);
+    EXPECT_EQ(m.getBondType(bond), c.expected);
   }
 }
 
