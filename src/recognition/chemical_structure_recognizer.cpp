@@ -441,6 +441,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);
     if (hydrogens > 0) log.print(false, "Read %d labels at wedge ends as H", hydrogens);
+    const int oxygens = ValenceCharges::attachOxygens(molecule);
+    if (oxygens > 0) log.print(false, "Bonded %d O labels to the N beside them", oxygens);
     const int doubled = ValenceCharges::raiseBonds(molecule);
     if (doubled > 0) log.print(false, "Raised %d bonds of charged N to double", doubled);
     const int implied = ValenceCharges::infer(molecule);

@@ -1,5 +1,6 @@
 #include "recognition/valence_charges.h"
 
+#include <set>
 #include <vector>
 
 namespace varlo {
@@ -30,6 +31,10 @@ int orderSum(const Molecule &molecule, const Skeleton::Vertex &vertex) {
   }
   return sum;
 }
+
+// A label that no bond reached may be an O of a nitrogen whose box lies this many of its heights
+// from its own.
+constexpr double kMaxOxygenGap = 0.6;
 
 }  // namespace
 
@@ -82,6 +87,42 @@ int ValenceCharges::raiseBonds(Molecule &molecule) {
     }
   }
   return raised;
+}
+
+int ValenceCharges::attachOxygens(Molecule &molecule) {
+  std::set<const Label *> attached;
+  for (const auto &mapped : molecule.getMappedLabels()) attached.insert(mapped.second);
+  int bonded = 0;
+  for (Label &label : molecule.getLabels()) {
+    if (attached.count(&label) != 0 || label.satom.atoms.size() != 1) continue;
+    const Atom &o = label.satom.atoms.front();
+    if (o.labelFirst != 'O' || o.labelSecond != 0 || o.count > 1 || o.isotope != 0 ||
+        o.charge > 0 || o.charge < -1)
+      continue;
+    Skeleton::Vertex nearest;
+    double gap = kMaxOxygenGap * label.rect.height;
+    int sum = 0;
+    for (auto &mapped : molecule.getMappedLabels()) {
+      const Atom *n = bareAtom(molecule, mapped.first, 'N');
+      if (n == nullptr || n->charge < 0 || n->charge > 1) continue;
+      const int order = orderSum(molecule, mapped.first);
+      if (order < 1 || order > 3) continue;
+      const double distance = Rectangle::distance(label.rect, mapped.second->rect);
+      if (distance > gap) continue;
+      gap = distance;
+      nearest = mapped.first;
+      sum = order;
+    }
+    if (nearest.isNull()) continue;
+    const Vec2d centre(label.rect.x + label.rect.width / 2.0,
+                       label.rect.y + label.rect.height / 2.0);
+    const Skeleton::Vertex v = molecule.addVertex(centre);
+    molecule.getMappedLabels()[v] = &label;
+    molecule.addBond(nearest, v, o.charge == 0 && sum <= 2 ? DOUBLE : SINGLE);
+    attached.insert(&label);
+    bonded++;
+  }
+  return bonded;
 }
 
 }  // namespace varlo

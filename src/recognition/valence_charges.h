@@ -20,6 +20,12 @@ class ValenceCharges {
   // drawn between the two letters, is lost in them, and the O would be read as a hydroxyl that
   // no drawing writes without its H. One bond per N. Returns how many bonds it raised.
   static int raiseBonds(Molecule &molecule);
+  // Bonds each bare O label that no bond reached (an O, or an O- with its sign) to the N of a
+  // one-letter label whose box lies within 0.6 of the O's height of its own, the nearest such,
+  // when the N has bonds of order three or less: a nitro group's O whose short bond was lost in
+  // the letters. The bond is double to an uncharged O where the N has room for it as N+ (order
+  // two or less), else single. Returns how many labels it bonded.
+  static int attachOxygens(Molecule &molecule);
 };
 
 }  // namespace varlo

@@ -123,5 +123,56 @@ TEST_F(ValenceChargesTest, AChargedNitrogenShortOfABondDoublesItsBondToABareOxyg
   }
 }
 
+TEST_F(ValenceChargesTest, AnOxygenLabelNoBondReachedJoinsTheNitrogenBesideIt) {
+  // An N label (box 12 x 16 at its vertex) bonded to a carbon and, with `withMinus`, to an O-;
+  // an O label read as given, its box `gap` px right of the N's, reached by no bond.
+  struct Case {
+    const char *name;
+    int nCharge;
+    bool withMinus, doubleToCarbon;
+    int oCharge, gap;
+    bool hydroxyl;
+    int bonded;  // 0: none, else the bond's order
+  };
+  const Case cases[] = {
+      {"a nitro group's O, its N short of two", 1, true, false, 0, 4, false, 2},
+      {"the O- of an N=O", 0, false, true, -1, 4, false, 1},
+      {"an uncharged O beside an N short of one", 1, true, true, 0, 4, false, 1},
+      {"too far", 1, true, false, 0, 12, false, 0},
+      {"an OH", 1, true, false, 0, 4, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Molecule m;
+    m.setInitialAvgBondLength(40);
+    auto label = [&m](const Skeleton::Vertex *v, const Atom &atom, const Rectangle &box) {
+      m.getLabels().emplace_back();
+      m.getLabels().back().satom.atoms.push_back(atom);
+      m.getLabels().back().rect = box;
+      if (v != nullptr) m.getMappedLabels()[*v] = &m.getLabels().back();
+      return &m.getLabels().back();
+    };
+    const Skeleton::Vertex n = m.addVertex(Vec2d(106, 108));
+    m.addBond(m.addVertex(Vec2d(60, 108)), n, c.doubleToCarbon ? DOUBLE : SINGLE);
+    label(&n, test::atom('N', 0, c.nCharge), Rectangle(100, 100, 12, 16));
+    if (c.withMinus) {
+      const Skeleton::Vertex minus = m.addVertex(Vec2d(106, 150));
+      m.addBond(n, minus, SINGLE);
+      label(&minus, test::atom('O', 0, -1), Rectangle(100, 142, 12, 16));
+    }
+    Label *o = label(nullptr, test::atom('O', 0, c.oCharge), Rectangle(112 + c.gap, 96, 12, 16));
+    if (c.hydroxyl) o->satom.atoms.push_back(test::atom('H'));
+    EXPECT_EQ(ValenceCharges::attachOxygens(m), c.bonded > 0 ? 1 : 0);
+    Skeleton::Vertex at;
+    for (const auto &mapped : m.getMappedLabels())
+      if (mapped.second == o) at = mapped.first;
+    ASSERT_EQ(at.isNull(), c.bonded == 0);
+    if (c.bonded == 0) continue;
+    const Skeleton::Edge bond = m.findEdge(n, at);
+    ASSERT_FALSE(bond.isNull());
+    EXPECT_EQ(m.getBondType(bond), c.bonded == 2 ? DOUBLE : SINGLE);
+  }
+}
+
 }  // namespace
 }  // namespace varlo
