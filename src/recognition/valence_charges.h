@@ -16,11 +16,11 @@ class ValenceCharges {
   // Returns how many charges it set.
   static int infer(Molecule &molecule);
   // Raises to a double bond the plain bond from each N drawn with a plus and bonds of order three
-  // to an uncharged bare O that has no other bond: the short second line of a nitro group's N=O,
-  // drawn between the two letters, is lost in them, and the O would be read as a hydroxyl that
-  // no drawing writes without its H. One bond per N. Returns how many bonds it raised.
+  // to an uncharged one-letter O that has no other bond: the short second line of a nitro
+  // group's N=O, drawn between the two letters, is often lost in them, while a charged N with a
+  // hydroxyl is rare. One bond per N. Returns how many bonds it raised.
   static int raiseBonds(Molecule &molecule);
-  // Bonds each bare O label that no bond reached (an O, or an O- with its sign) to the N of a
+  // Bonds each one-letter O label that no bond reached (an O, or an O- with its sign) to the N of a
   // one-letter label whose box lies within 0.6 of the O's height of its own, the nearest such,
   // when the N has bonds of order three or less: a nitro group's O whose short bond was lost in
   // the letters. The bond is double to an uncharged O where the N has room for it as N+ (order

@@ -17,7 +17,8 @@ struct Reading {
   int n, first, second;
 };
 
-// `second` is what was read at the second oxygen: "O", "OH", or "O1" (a line read as a count).
+// `second` is what was read at the second oxygen: "O", "OC" (a condensed methoxy, two atoms), or
+// "O1" (a line read as a count).
 Reading infer(BondType first, BondType carbon, int nCharge, bool counterIon,
               const std::string &second = "O") {
   Molecule m;
@@ -37,7 +38,7 @@ Reading infer(BondType first, BondType carbon, int nCharge, bool counterIon,
   label(n, test::atom('N', 0, nCharge));
   label(o1, test::atom('O'));
   label(o2, test::atom('O', 0, 0, 0, second == "O1" ? 1 : 0));
-  if (second == "OH") m.getMappedLabels()[o2]->satom.atoms.push_back(test::atom('H'));
+  if (second == "OC") m.getMappedLabels()[o2]->satom.atoms.push_back(test::atom('C'));
   if (counterIon) {
     const Skeleton::Vertex cl = m.addVertex(Vec2d(300, 300));
     m.addBond(cl, m.addVertex(Vec2d(340, 300)), SINGLE);
@@ -69,7 +70,7 @@ TEST_F(ValenceChargesTest, BondsOfANitroGroupImplyItsCharges) {
       {"a hydroxylamine", SINGLE, SINGLE, 0, false, "O", {0, 0, 0}},
       // The charges already balance: the oxygen is no anion.
       {"a counter-ion", DOUBLE, SINGLE, 1, true, "O", {1, 0, 0}},
-      {"an OH", DOUBLE, SINGLE, 1, false, "OH", {1, 0, 0}},
+      {"a methoxy", DOUBLE, SINGLE, 1, false, "OC", {1, 0, 0}},
       // An aromatic bond's order is not a whole number.
       {"an aromatic bond", DOUBLE, AROMATIC, 0, false, "O", {0, 0, 0}},
   };
@@ -95,7 +96,7 @@ TEST_F(ValenceChargesTest, AChargedNitrogenShortOfABondDoublesItsBondToABareOxyg
       {"a nitro group's O", 1, "O", 0, DOUBLE},
       {"its O with a line read as a count", 1, "O1", 0, DOUBLE},
       {"an uncharged N", 0, "O", 0, SINGLE},
-      {"an OH", 1, "OH", 0, SINGLE},
+      {"a methoxy", 1, "OC", 0, SINGLE},
       {"an O of two bonds", 1, "O", 1, SINGLE},
   };
   for (const Case &c : cases) {
@@ -115,8 +116,8 @@ TEST_F(ValenceChargesTest, AChargedNitrogenShortOfABondDoublesItsBondToABareOxyg
     };
     label(n, test::atom('N', 0, c.nCharge));
     label(o, test::atom('O', 0, 0, 0, std::string(c.oxygen) == "O1" ? 1 : 0));
-    if (std::string(c.oxygen) == "OH")
-      m.getMappedLabels()[o]->satom.atoms.push_back(test::atom('H'));
+    if (std::string(c.oxygen) == "OC")
+      m.getMappedLabels()[o]->satom.atoms.push_back(test::atom('C'));
     label(minus, test::atom('O', 0, -1));
     EXPECT_EQ(ValenceCharges::raiseBonds(m), c.expected == DOUBLE ? 1 : 0);
     EXPECT_EQ(m.getBondType(bond), c.expected);
@@ -131,7 +132,7 @@ TEST_F(ValenceChargesTest, AnOxygenLabelNoBondReachedJoinsTheNitrogenBesideIt) {
     int nCharge;
     bool withMinus, doubleToCarbon;
     int oCharge, gap;
-    bool hydroxyl;
+    bool methoxy;
     int bonded;  // 0: none, else the bond's order
   };
   const Case cases[] = {
@@ -139,7 +140,7 @@ TEST_F(ValenceChargesTest, AnOxygenLabelNoBondReachedJoinsTheNitrogenBesideIt) {
       {"the O- of an N=O", 0, false, true, -1, 4, false, 1},
       {"an uncharged O beside an N short of one", 1, true, true, 0, 4, false, 1},
       {"too far", 1, true, false, 0, 12, false, 0},
-      {"an OH", 1, true, false, 0, 4, true, 0},
+      {"a methoxy", 1, true, false, 0, 4, true, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +162,7 @@ TEST_F(ValenceChargesTest, AnOxygenLabelNoBondReachedJoinsTheNitrogenBesideIt) {
       label(&minus, test::atom('O', 0, -1), Rectangle(100, 142, 12, 16));
     }
     Label *o = label(nullptr, test::atom('O', 0, c.oCharge), Rectangle(112 + c.gap, 96, 12, 16));
-    if (c.hydroxyl) o->satom.atoms.push_back(test::atom('H'));
+    if (c.methoxy) o->satom.atoms.push_back(test::atom('C'));
     EXPECT_EQ(ValenceCharges::attachOxygens(m), c.bonded > 0 ? 1 : 0);
     Skeleton::Vertex at;
     for (const auto &mapped : m.getMappedLabels())
