@@ -96,11 +96,11 @@ class Molecule : public Skeleton {
   void aromatize(const std::vector<Vec2d> &centers);
 
  private:
-  // The loose ends of `edges` (in their order) that lie within `limit` of the label's box, at
-  // most the nearer end of each bond.
   // The work of joinEndsToAtoms and joinEndsAcrossParts: ends within `reach` average bond
   // lengths, with `acrossParts` only those whose atom lies in another part of the drawing.
   int _joinEnds(double reach, bool acrossParts);
+  // The loose ends of `edges` (in their order) that lie within `limit` of the label's box, at
+  // most the nearer end of each bond.
   std::vector<Vertex> _findCandidates(const Label &label, double limit, bool nearestOnly,
                                       const std::vector<Edge> &edges) const;
   // Joins the candidates into one vertex. Bonds that come to lead to one neighbour are one bond;

@@ -45,8 +45,6 @@ RecognitionVariant variant(int config, double scale = 1.0) {
   return v;
 }
 
-// The double, triple, aromatic and stereo bonds of a reading: the lines that a pass can miss
-// while the rest of the drawing is read right.
 // A plausible reading of the search, in list order.
 struct PlausibleReading {
   int index;
