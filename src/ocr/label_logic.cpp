@@ -65,6 +65,14 @@ bool isBareHydrogen(const Atom &atom) {
   return atom.labelFirst == 'H' && atom.labelSecond == 0 && atom.charge == 0 && atom.isotope == 0;
 }
 
+// A thin upright bar no taller than a charge sign: at least this many times as high as wide.
+constexpr double kMinStemAspect = 2.5;
+
+bool isSignStem(const Segment &segment, int capHeight) {
+  const int w = segment.getWidth(), h = segment.getHeight();
+  return h >= kMinStemAspect * w && h <= ChargeSign::kMaxShare * capHeight;
+}
+
 [[noreturn]] void unexpectedPosition() { throw LabelException("Unexpected symbol position"); }
 
 }  // namespace
@@ -212,6 +220,11 @@ void LabelLogic::_processSmall(const Segment *segment, int baseline, double same
                  (_repairs && ChargeSign::isMinus(*segment, _capHeight))) {
         if (atom.charge == 0) atom.charge = 1;
         atom.charge = -atom.charge;
+        _chargeSeen = true;
+      } else if (_repairs && atom.charge == 0 && isSignStem(*segment, _capHeight)) {
+        // The stem of a plus whose bar a bond ending at it took into the line work: a charge
+        // is never written as a lone 1.
+        atom.charge = 1;
         _chargeSeen = true;
       } else {
         const char digit =

@@ -225,8 +225,8 @@ TEST_F(LabelLogicTest, OneLineLabelsReadIntoAtoms) {
 }
 
 TEST_F(LabelLogicTest, BoldSignsAreChargesWithTheLabelRepairs) {
-  // A plus wider than high with a thick bar, and a minus of three widths to one height, raised
-  // after an N and an O.
+  // A plus wider than high with a thick bar, a minus of three widths to one height and the bare
+  // stem of a plus, raised after an N and an O.
   const std::vector<std::string> boldPlus = {"....#.....", "....#.....", "....##....",
                                              "..#######.", "##########", "...####...",
                                              "....##....", "....##...."};
@@ -240,13 +240,17 @@ TEST_F(LabelLogicTest, BoldSignsAreChargesWithTheLabelRepairs) {
     label.rect.width = s->getX() + s->getWidth() - label.rect.x;
     return label;
   };
+  // The stem of a plus whose bar a bond ending at it took into the line work.
+  const std::vector<std::string> stem(10, "##");
   getSettings().set<int>(keys::kLabelRepairs, 1);
   expectAtoms(read(charged('N', boldPlus)), {atom('N', 0, 1)});
   expectAtoms(read(charged('O', shortMinus)), {atom('O', 0, -1)});
+  expectAtoms(read(charged('N', stem)), {atom('N', 0, 1)});
   // Without the repairs the configurations' tests take them for no sign: the charge is lost.
   getSettings().set<int>(keys::kLabelRepairs, 0);
   expectAtoms(read(charged('N', boldPlus)), {atom('N')});
   expectAtoms(read(charged('O', shortMinus)), {atom('O')});
+  expectAtoms(read(charged('N', stem)), {atom('N')});
 }
 
 TEST_F(LabelLogicTest, LabelRepairsKeepFormulasAndCapitalsOnTheLine) {
