@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -230,6 +231,25 @@ void Skeleton::recalcAvgBondLength() {
   for (auto range = boost::edges(*_graph); range.first != range.second; ++range.first)
     sum += (*_graph)[*range.first].bond.length;
   _avgBondLength = sum / static_cast<double>(boost::num_edges(*_graph));
+}
+
+std::vector<std::vector<Skeleton::Vertex>> Skeleton::parts() const {
+  std::map<Vertex, bool> seen;
+  std::vector<std::vector<Vertex>> result;
+  for (const Vertex &v : getVertices()) {
+    if (seen[v]) continue;
+    seen[v] = true;
+    std::vector<Vertex> part{v};
+    for (std::size_t next = 0; next < part.size(); next++)
+      for (const Edge &e : getIncidentEdges(part[next])) {
+        const Vertex w = getOtherEnd(e, part[next]);
+        if (seen[w]) continue;
+        seen[w] = true;
+        part.push_back(w);
+      }
+    result.push_back(std::move(part));
+  }
+  return result;
 }
 
 void Skeleton::_reconnectBonds(const Vertex &from, const Vertex &to) {

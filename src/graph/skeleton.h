@@ -23,6 +23,9 @@ enum BondType : std::int32_t {
   SINGLE_DOWN = 6
 };
 
+// A wedge of either kind.
+inline bool isStereo(BondType type) { return type == SINGLE_UP || type == SINGLE_DOWN; }
+
 struct Bond {
   // Distance between the ends when the bond was added, in pixels.
   double length = 0.0;
@@ -124,6 +127,9 @@ class Skeleton {
   // must not be used afterwards.
   std::vector<Vertex> getVertices() const;
   std::vector<Edge> getEdges() const;
+  // The vertices joined through bonds, part by part: each part begins at its first vertex in
+  // getVertices() order and runs on breadth-first; a vertex without bonds is a part of its own.
+  std::vector<std::vector<Vertex>> parts() const;
   // In the order the bonds were attached to the vertex.
   std::vector<Edge> getIncidentEdges(const Vertex &vertex) const;
   int getDegree(const Vertex &vertex) const;

@@ -22,8 +22,6 @@ namespace varlo {
 
 namespace {
 
-bool isStereo(BondType type) { return type == SINGLE_UP || type == SINGLE_DOWN; }
-
 // The vertex joining threshold is a share of the initial average bond length; the share depends
 // on the band the average falls in (the middle band uses the smallest one).
 constexpr double kShortBondsLimit = 20;

@@ -151,7 +151,7 @@ void WedgeBondExtractor::singleDownFetch(Skeleton &skeleton, SpareThreads *spare
 
   // Each segment is thinned to be tested, the whole line work among them: the tests share out
   // the segments, and the strokes found are taken in the segments' order.
-  const std::vector<Segment *> segments(_segments.begin(), _segments.end());
+  const SegmentDeque &segments = _segments;
   std::vector<double> angles(segments.size(), 0);
   std::vector<char> slashes(segments.size(), 0);
   SpareThreads::share(

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/exception.h"
-#include "core/union_find.h"
 #include "vector/algebra.h"
 #include "vector/cell_grid.h"
 
@@ -301,18 +300,16 @@ int Molecule::_joinEnds(double reach, bool acrossParts) {
   const double limit = reach * bond;
   const std::vector<Vertex> vertices = getVertices();
   CellGrid byPlace(std::max(limit, 1.0));
-  std::map<Vertex, int> indexOf;
   for (size_t k = 0; k < vertices.size(); k++) {
     const Vec2d p = getVertexPos(vertices[k]);
     byPlace.add(static_cast<int>(k), p, p);
-    indexOf[vertices[k]] = static_cast<int>(k);
   }
-  // The parts of the drawing as they are before any end is joined.
-  UnionFind parts;
+  // The part of each vertex as the drawing stands before any end is joined.
+  std::map<Vertex, size_t> partOf;
   if (acrossParts) {
-    parts.reserve(static_cast<int>(vertices.size()));
-    for (size_t k = 0; k < vertices.size(); k++) parts.add();
-    for (const Edge &e : getEdges()) parts.join(indexOf[getBondBegin(e)], indexOf[getBondEnd(e)]);
+    const std::vector<std::vector<Vertex>> drawn = parts();
+    for (size_t k = 0; k < drawn.size(); k++)
+      for (const Vertex &v : drawn[k]) partOf[v] = k;
   }
   std::vector<int> nearby;
   int joined = 0;
@@ -321,7 +318,7 @@ int Molecule::_joinEnds(double reach, bool acrossParts) {
     const Edge line = getIncidentEdges(v).front();
     const BondType type = getBondType(line);
     // Across parts a wedge too: the narrow end of a hashed one is the part most often lost.
-    if (type != SINGLE && !(acrossParts && (type == SINGLE_UP || type == SINGLE_DOWN))) continue;
+    if (type != SINGLE && !(acrossParts && isStereo(type))) continue;
     const Vertex other = getOtherEnd(line, v);
     const Vec2d end = getVertexPos(v), from = getVertexPos(other);
     Vec2d along;
@@ -336,7 +333,7 @@ int Molecule::_joinEnds(double reach, bool acrossParts) {
       if (w == v || w == other || !containsVertex(w) || getDegree(w) < 2 ||
           !findEdge(w, other).isNull())
         continue;
-      if (acrossParts && parts.find(k) == parts.find(indexOf[v])) continue;
+      if (acrossParts && partOf[w] == partOf[v]) continue;
       const Vec2d p = getVertexPos(w);
       const double distance = Vec2d::distance(p, end);
       if (distance > nearest) continue;

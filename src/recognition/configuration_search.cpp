@@ -635,9 +635,7 @@ int ConfigurationSearch::drawnFeatures(const Molecule &molecule) {
   for (const Skeleton::Edge &e : molecule.getEdges()) {
     const BondType type = molecule.getBondType(e);
     if (type == SINGLE) continue;
-    if ((type == SINGLE_UP || type == SINGLE_DOWN) &&
-        !centres.insert(molecule.getBondBegin(e)).second)
-      continue;
+    if (isStereo(type) && !centres.insert(molecule.getBondBegin(e)).second) continue;
     count++;
   }
   return count;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <vector>
 
 namespace varlo {
@@ -47,23 +46,10 @@ bool isCaption(const Molecule &molecule, const std::vector<Skeleton::Vertex> &fr
 }  // namespace
 
 int StrayFragments::remove(Molecule &molecule) {
-  std::map<Skeleton::Vertex, bool> seen;
-  std::vector<std::vector<Skeleton::Vertex>> fragments;
+  const std::vector<std::vector<Skeleton::Vertex>> fragments = molecule.parts();
   std::size_t largest = 0;
-  for (const Skeleton::Vertex &v : molecule.getVertices()) {
-    if (seen[v]) continue;
-    seen[v] = true;
-    std::vector<Skeleton::Vertex> fragment{v};
-    for (std::size_t next = 0; next < fragment.size(); next++)
-      for (const Skeleton::Edge &e : molecule.getIncidentEdges(fragment[next])) {
-        const Skeleton::Vertex w = molecule.getOtherEnd(e, fragment[next]);
-        if (seen[w]) continue;
-        seen[w] = true;
-        fragment.push_back(w);
-      }
+  for (const std::vector<Skeleton::Vertex> &fragment : fragments)
     largest = std::max(largest, fragment.size());
-    fragments.push_back(fragment);
-  }
   if (largest < kMinDrawingAtoms) return 0;
   AtomBox drawing;
   for (const std::vector<Skeleton::Vertex> &fragment : fragments)

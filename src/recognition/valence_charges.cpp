@@ -10,15 +10,19 @@ namespace {
 // The atom of a label that holds a bare element symbol (no hydrogens, mass or second letter), or
 // null. A count of 1 is no count: nobody writes one, and what was read as one beside the letter
 // is a stroke of the line work (the short line of a double bond).
-Atom *bareAtom(Molecule &molecule, const Skeleton::Vertex &vertex, char symbol) {
-  auto it = molecule.getMappedLabels().find(vertex);
-  if (it == molecule.getMappedLabels().end()) return nullptr;
-  std::vector<Atom> &atoms = it->second->satom.atoms;
+Atom *bareAtom(Label &label, char symbol) {
+  std::vector<Atom> &atoms = label.satom.atoms;
   if (atoms.size() != 1) return nullptr;
   Atom &atom = atoms.front();
   if (atom.labelFirst != symbol || atom.labelSecond != 0 || atom.count > 1 || atom.isotope != 0)
     return nullptr;
   return &atom;
+}
+
+// The same for the label of `vertex`; null for a vertex without one.
+Atom *bareAtom(Molecule &molecule, const Skeleton::Vertex &vertex, char symbol) {
+  auto it = molecule.getMappedLabels().find(vertex);
+  return it == molecule.getMappedLabels().end() ? nullptr : bareAtom(*it->second, symbol);
 }
 
 // The sum of the orders of the vertex's bonds; -1 when one is aromatic.
@@ -94,11 +98,9 @@ int ValenceCharges::attachOxygens(Molecule &molecule) {
   for (const auto &mapped : molecule.getMappedLabels()) attached.insert(mapped.second);
   int bonded = 0;
   for (Label &label : molecule.getLabels()) {
-    if (attached.count(&label) != 0 || label.satom.atoms.size() != 1) continue;
-    const Atom &o = label.satom.atoms.front();
-    if (o.labelFirst != 'O' || o.labelSecond != 0 || o.count > 1 || o.isotope != 0 ||
-        o.charge > 0 || o.charge < -1)
-      continue;
+    if (attached.count(&label) != 0) continue;
+    const Atom *o = bareAtom(label, 'O');
+    if (o == nullptr || o->charge > 0 || o->charge < -1) continue;
     Skeleton::Vertex nearest;
     double gap = kMaxOxygenGap * label.rect.height;
     int sum = 0;
@@ -118,7 +120,7 @@ int ValenceCharges::attachOxygens(Molecule &molecule) {
                        label.rect.y + label.rect.height / 2.0);
     const Skeleton::Vertex v = molecule.addVertex(centre);
     molecule.getMappedLabels()[v] = &label;
-    molecule.addBond(nearest, v, o.charge == 0 && sum <= 2 ? DOUBLE : SINGLE);
+    molecule.addBond(nearest, v, o->charge == 0 && sum <= 2 ? DOUBLE : SINGLE);
     attached.insert(&label);
     bonded++;
   }
