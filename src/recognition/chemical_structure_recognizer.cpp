@@ -422,6 +422,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (_grey.isInit()) {
       const int traced = GraphLetters::read(_grey, molecule, run.symbols.list());
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
+      const int ends = GraphLetters::readEnds(_grey, getSettings()[keys::kCapitalHeight].intValue,
+                                              molecule, run.symbols.list());
+      if (ends > 0) log.print(false, "Read %d labels traced as the ends of bonds", ends);
     }
     const int stems = TracedStems::restore(molecule);
     if (stems > 0) log.print(false, "Read %d Cl labels whose l was traced as a bond", stems);

@@ -45,6 +45,28 @@ constexpr double kLabelMargin = 2;
 // An H belongs to a label when it stands beside it or below it: centres apart by less than this
 // many glyph sizes along the line, and half a size across.
 constexpr double kHydrogenReach = 1.6;
+// A loose end's letter: its bond is at least this share of the drawing's bond length, and no
+// label lies within a capital height of the end.
+constexpr double kMinEndBond = 0.5;
+// Short bonds hanging from a loose end within a capital height of it, at most this many
+// vertices, are strokes of its letter traced as stubs.
+constexpr size_t kMaxStubs = 6;
+// The bond's width is measured over this stretch of it, in shares of its length from its far
+// atom: clear of both ends.
+constexpr double kWidthFrom = 0.2, kWidthTo = 0.5;
+// The letter starts where the ink across the bond is wider than this many bond widths and by
+// this share of the capital height (a stroke of a letter across the bond, or to one side of
+// it), for this many samples of half a pixel in a row (not a speck on the line).
+constexpr double kLetterWidening = 1.8;
+constexpr double kMinLetterSpread = 0.2;
+constexpr int kWidenedSamples = 3;
+// The letter is looked for from halfway along the bond to this many capital heights beyond the
+// loose end, which the tracing may leave short of the letter's far side.
+constexpr double kBeyondEnd = 0.5;
+// The letter's ink: this many capital heights along the bond from where it starts and this many
+// to either side of the bond.
+constexpr double kLetterDepth = 1.1;
+constexpr double kLetterSide = 0.75;
 // Capitals first, so that a class a capital shares with its small letter or a digit answers
 // with the capital.
 constexpr char kEveryCharacter[] =
@@ -143,16 +165,61 @@ std::vector<Atom> atomsOf(const std::string &text) {
   return atoms;
 }
 
-}  // namespace
+// Reads the letters of a glyph picture into `text`; `least` is the lowest probability among
+// them. False when the glyph has no readable contour.
+bool readGlyph(const Image &glyph, std::string &text, double &least) {
+  text.clear();
+  least = 1;
+  try {
+    for (const Piece &p : piecesOf(glyph)) {
+      Image letter(p.right - p.left + 1, p.bottom - p.top + 1);
+      for (int y = p.top; y <= p.bottom; y++)
+        for (int x = p.left; x <= p.right; x++)
+          letter.getByte(x - p.left, y - p.top) = glyph.getByte(x, y);
+      const LetterClassifier::Answer answer = LetterClassifier::classify(letter, kEveryCharacter);
+      text += answer.symbol;
+      least = std::min(least, answer.probability);
+    }
+  } catch (const NoContourException &) {
+    return false;
+  }
+  return !text.empty();
+}
 
-int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
-  if (!grey.isInit()) return 0;
+// Makes `glyph`, found at `box` (in the molecule's positions), the label of `atom`, holding
+// `atoms`; the glyph's segment goes to `symbols`.
+void addLabel(Molecule &m, const Skeleton::Vertex &atom, const Image &glyph, const Rectangle &box,
+              const std::vector<Atom> &atoms, SegmentDeque &symbols) {
+  auto segment = std::make_unique<Segment>();
+  segment->init(glyph.getWidth(), glyph.getHeight());
+  for (int i = 0; i < glyph.getWidth() * glyph.getHeight(); i++) (*segment)[i] = glyph[i];
+  segment->getX() = box.x;
+  segment->getY() = box.y;
+  m.getLabels().emplace_back();
+  Label &label = m.getLabels().back();
+  label.symbols.push_back(segment.get());
+  label.rect = box;
+  label.satom.atoms = atoms;
+  m.getMappedLabels()[atom] = &label;
+  symbols.push_back(segment.release());
+}
+
+// The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
+// letters traced as line work do not reach; 0 with fewer than three bonds.
+double drawingBondLength(const Molecule &m) {
   std::vector<double> lengths;
   for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
   if (lengths.size() < 3) return 0;
   std::sort(lengths.begin(), lengths.end());
-  // The drawing's bond length, at the upper quartile, which the knots' short bonds do not reach.
-  const double bond = lengths[lengths.size() * 3 / 4];
+  return lengths[lengths.size() * 3 / 4];
+}
+
+}  // namespace
+
+int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
+  if (!grey.isInit()) return 0;
+  const double bond = drawingBondLength(m);
+  if (!(bond > 0)) return 0;
   const Vec2d offset = m.getPlacement().offset;
 
   // The knots: vertices tied by short bonds.
@@ -265,20 +332,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
 
     std::string text;
     double least = 1;
-    try {
-      for (const Piece &p : piecesOf(glyph)) {
-        Image letter(p.right - p.left + 1, p.bottom - p.top + 1);
-        for (int y = p.top; y <= p.bottom; y++)
-          for (int x = p.left; x <= p.right; x++)
-            letter.getByte(x - p.left, y - p.top) = glyph.getByte(x, y);
-        const LetterClassifier::Answer answer = LetterClassifier::classify(letter, kEveryCharacter);
-        text += answer.symbol;
-        least = std::min(least, answer.probability);
-      }
-    } catch (const NoContourException &) {
-      continue;
-    }
-    if (text.empty() || least < kMinProbability) continue;
+    if (!readGlyph(glyph, text, least) || least < kMinProbability) continue;
     const Rectangle box(bx0 - static_cast<int>(offset.x), by0 - static_cast<int>(offset.y),
                         bx1 - bx0 + 1, by1 - by0 + 1);
     if (text == "H" && outer.empty()) {
@@ -293,18 +347,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     const Skeleton::Vertex atom = m.addVertex(Vec2d((x0 + x1) / 2, (y0 + y1) / 2));
     for (const Outer &o : outer) m.addBond(atom, o.far, o.type);
     for (const Skeleton::Vertex &v : knot) m.removeVertex(v);
-    auto segment = std::make_unique<Segment>();
-    segment->init(glyph.getWidth(), glyph.getHeight());
-    for (int i = 0; i < glyph.getWidth() * glyph.getHeight(); i++) (*segment)[i] = glyph[i];
-    segment->getX() = box.x;
-    segment->getY() = box.y;
-    m.getLabels().emplace_back();
-    Label &label = m.getLabels().back();
-    label.symbols.push_back(segment.get());
-    label.rect = box;
-    label.satom.atoms = atoms;
-    m.getMappedLabels()[atom] = &label;
-    symbols.push_back(segment.release());
+    addLabel(m, atom, glyph, box, atoms, symbols);
     read++;
   }
 
@@ -337,6 +380,162 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
         m.removeVertex(v);
         break;
       }
+  }
+  return read;
+}
+
+int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, SegmentDeque &symbols) {
+  if (!grey.isInit() || capHeight <= 0) return 0;
+  const double bond = drawingBondLength(m);
+  if (!(bond > 0)) return 0;
+  const Vec2d offset = m.getPlacement().offset;
+  const int w = grey.getWidth(), h = grey.getHeight();
+  int read = 0;
+  for (const Skeleton::Vertex &v : m.getVertices()) {
+    if (!m.containsVertex(v) || m.getMappedLabels().count(v) != 0) continue;
+    // The loose end's bond, the only one of the end's bonds that is not short, and the short
+    // ones hanging from the end: strokes of the letter traced as stubs.
+    Skeleton::Edge e;
+    int longBonds = 0;
+    for (const Skeleton::Edge &b : m.getIncidentEdges(v))
+      if (!(m.getBondInfo(b).length < kKnotBond * bond)) {
+        e = b;
+        longBonds++;
+      }
+    if (longBonds != 1) continue;
+    const BondType type = m.getBondType(e);
+    if (type != SINGLE && type != DOUBLE) continue;
+    const Skeleton::Vertex far = m.getOtherEnd(e, v);
+    const Vec2d from = m.getVertexPos(far), to = m.getVertexPos(v);
+    const double length = Vec2d::distance(from, to);
+    if (length < kMinEndBond * bond) continue;
+    std::vector<Skeleton::Vertex> stubs(1, v);
+    bool loose = true;
+    for (size_t next = 0; next < stubs.size() && loose; next++)
+      for (const Skeleton::Edge &b : m.getIncidentEdges(stubs[next])) {
+        const Skeleton::Vertex u = m.getOtherEnd(b, stubs[next]);
+        if (u == far) continue;
+        if (std::find(stubs.begin(), stubs.end(), u) != stubs.end()) continue;
+        if (!(m.getBondInfo(b).length < kKnotBond * bond) || m.getMappedLabels().count(u) != 0 ||
+            Vec2d::distance(m.getVertexPos(u), to) > capHeight || stubs.size() == kMaxStubs) {
+          loose = false;
+          break;
+        }
+        stubs.push_back(u);
+      }
+    if (!loose) continue;
+    bool nearLabel = false;
+    for (const Label &label : m.getLabels())
+      nearLabel = nearLabel || Algebra::distance2rect(to, label.rect) <= capHeight;
+    if (nearLabel) continue;
+
+    const Vec2d along((to.x - from.x) / length, (to.y - from.y) / length);
+    const Vec2d across(-along.y, along.x);
+    const Vec2d start(from.x + offset.x, from.y + offset.y);
+    // The ink's level: halfway from the darkest pixel near the end to paper.
+    const int ex = static_cast<int>(std::lround(to.x + offset.x));
+    const int ey = static_cast<int>(std::lround(to.y + offset.y));
+    int darkest = 255;
+    for (int y = std::max(0, ey - capHeight); y <= std::min(h - 1, ey + capHeight); y++)
+      for (int x = std::max(0, ex - capHeight); x <= std::min(w - 1, ex + capHeight); x++)
+        darkest = std::min<int>(darkest, grey.getByte(x, y));
+    const int level = darkest + static_cast<int>((255 - darkest) * kGlyphLevel);
+    auto inkAt = [&](double x, double y) {
+      const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
+      return ix >= 0 && iy >= 0 && ix < w && iy < h && grey.getByte(ix, iy) < level;
+    };
+    // The run of ink across the bond through its line at t, in pixels (0: none there).
+    auto widthAt = [&](double t) {
+      const double cx = start.x + along.x * t, cy = start.y + along.y * t;
+      double centre = 0;
+      bool found = false;
+      for (double o : {0.0, -1.0, 1.0})
+        if (!found && inkAt(cx + across.x * o, cy + across.y * o)) {
+          centre = o;
+          found = true;
+        }
+      if (!found) return 0;
+      int width = 1;
+      for (int sign : {1, -1})
+        for (int k = 1; k <= capHeight; k++) {
+          const double o = centre + sign * k;
+          if (!inkAt(cx + across.x * o, cy + across.y * o)) break;
+          width++;
+        }
+      return width;
+    };
+    std::vector<int> widths;
+    for (double t = kWidthFrom * length; t <= kWidthTo * length; t += 0.5)
+      widths.push_back(widthAt(t));
+    if (widths.empty()) continue;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int lineWidth = widths[widths.size() / 2];
+    if (lineWidth <= 0) continue;
+    const double letterWidth =
+        std::max(kLetterWidening * lineWidth, lineWidth + kMinLetterSpread * capHeight);
+    double entry = -1;
+    int widened = 0;
+    for (double t = kWidthTo * length; t <= length + kBeyondEnd * capHeight; t += 0.5) {
+      widened = widthAt(t) > letterWidth ? widened + 1 : 0;
+      if (widened == kWidenedSamples) {
+        entry = t - 0.5 * (kWidenedSamples - 1);
+        break;
+      }
+    }
+    if (entry < 0) continue;
+
+    // The letter's ink: from where it starts, along the bond and to either side of it.
+    const double depth = kLetterDepth * capHeight, side = kLetterSide * capHeight;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (double t : {entry, entry + depth})
+      for (double o : {-side, side}) {
+        const double x = start.x + along.x * t + across.x * o;
+        const double y = start.y + along.y * t + across.y * o;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    const int bx0 = std::max(0, static_cast<int>(std::floor(x0)));
+    const int by0 = std::max(0, static_cast<int>(std::floor(y0)));
+    const int bx1 = std::min(w - 1, static_cast<int>(std::ceil(x1)));
+    const int by1 = std::min(h - 1, static_cast<int>(std::ceil(y1)));
+    if (bx1 <= bx0 || by1 <= by0) continue;
+    int gx0 = bx1, gy0 = by1, gx1 = bx0, gy1 = by0;
+    Image window(bx1 - bx0 + 1, by1 - by0 + 1);
+    window.fillWhite();
+    for (int y = by0; y <= by1; y++)
+      for (int x = bx0; x <= bx1; x++) {
+        const double t = (x - start.x) * along.x + (y - start.y) * along.y;
+        const double o = (x - start.x) * across.x + (y - start.y) * across.y;
+        // The bond before the letter stays out of it.
+        if (t < entry || t > entry + depth || std::fabs(o) > side || !inkAt(x, y)) continue;
+        window.getByte(x - bx0, y - by0) = kInk;
+        gx0 = std::min(gx0, x);
+        gy0 = std::min(gy0, y);
+        gx1 = std::max(gx1, x);
+        gy1 = std::max(gy1, y);
+      }
+    if (gx1 < gx0 || gy1 < gy0) continue;
+    Image glyph(gx1 - gx0 + 1, gy1 - gy0 + 1);
+    for (int y = gy0; y <= gy1; y++)
+      for (int x = gx0; x <= gx1; x++)
+        glyph.getByte(x - gx0, y - gy0) = window.getByte(x - bx0, y - by0);
+    std::string text;
+    double least = 1;
+    if (!readGlyph(glyph, text, least)) continue;
+    if (least < kMinProbability) continue;
+    const std::vector<Atom> atoms = atomsOf(text);
+    if (atoms.empty()) continue;
+
+    const Rectangle box(gx0 - static_cast<int>(offset.x), gy0 - static_cast<int>(offset.y),
+                        gx1 - gx0 + 1, gy1 - gy0 + 1);
+    const Skeleton::Vertex atom =
+        m.addVertex(Vec2d(box.x + box.width / 2.0, box.y + box.height / 2.0));
+    m.addBond(far, atom, type);
+    for (const Skeleton::Vertex &u : stubs) m.removeVertex(u);
+    addLabel(m, atom, glyph, box, atoms, symbols);
+    read++;
   }
   return read;
 }

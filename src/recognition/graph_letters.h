@@ -21,6 +21,16 @@ class GraphLetters {
   // keep their knots. The glyph segments of the new labels go to `symbols`, which owns them.
   // Returns the number of labels read or given an H.
   static int read(const Image &grey, Molecule &molecule, SegmentDeque &symbols);
+
+  // The letter a loose bond end ran into. Where the gap between a terminal atom's letter and
+  // its bond closes (an F of a CF3, the O of a carbonyl), the letter's strokes along the bond
+  // are traced as the bond's last bit and those across it are lost, leaving a plain carbon.
+  // Along each bond to an unlabelled atom of one bond, the ink across the bond on `grey` (as
+  // for `read`) is measured; where it widens from the bond's width to a letter's, near the
+  // loose end, the ink from there on, `capHeight` high and wide, is read, and a label the
+  // classifier is sure of (as for `read`) becomes the atom's, the atom set at its middle.
+  // Returns the number of labels read.
+  static int readEnds(const Image &grey, int capHeight, Molecule &molecule, SegmentDeque &symbols);
 };
 
 }  // namespace varlo

@@ -136,5 +136,90 @@ TEST_F(GraphLettersTest, ReadLabelsKeepTheirKnots) {
   EXPECT_EQ(chain.molecule.getVerticesCount(), 8);
 }
 
+// A bond of 60 px from the left running into the stem of an F 22 px high at (110, 89), as blur
+// joins them, and two more bonds before it; `withLetter` false ends the bond bare.
+Image bondIntoAnF(bool withLetter) {
+  Image page;
+  page.init(200, 160);
+  page.fillWhite();
+  if (withLetter) {
+    const test::GlyphSheet sheet(test::glyphSheetPath(0));
+    const Segment &f = *sheet.glyph('F');
+    const int height = 22, width = f.getWidth() * height / f.getHeight();
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++)
+        if (f.getByte(x * f.getWidth() / width, y * f.getHeight() / height) == kInk)
+          page.getByte(110 + x, 89 + y) = kInk;
+  }
+  test::inkLine(page, Vec2d(10, 100), Vec2d(60, 100), 1.5);
+  test::inkLine(page, Vec2d(60, 100), Vec2d(60, 40), 1.5);
+  test::inkLine(page, Vec2d(60, 100), Vec2d(113, 100), 1.5);
+  return page;
+}
+
+// The bonds of that page as tracing leaves them: the F's stem and bars the last bit of the bond,
+// its end at (113, 100); `stubs` adds the bars traced as short bonds from the end.
+struct TracedEnd {
+  Molecule molecule;
+  Skeleton::Vertex before, end;
+  explicit TracedEnd(bool stubs) {
+    molecule.setInitialAvgBondLength(55);
+    const Skeleton::Vertex a = molecule.addVertex(Vec2d(10, 100));
+    before = molecule.addVertex(Vec2d(60, 100));
+    const Skeleton::Vertex up = molecule.addVertex(Vec2d(60, 40));
+    end = molecule.addVertex(Vec2d(113, 100));
+    molecule.addBond(a, before, SINGLE);
+    molecule.addBond(before, up, SINGLE);
+    molecule.addBond(before, end, SINGLE);
+    if (stubs) {
+      molecule.addBond(end, molecule.addVertex(Vec2d(113, 90)), SINGLE);
+      molecule.addBond(end, molecule.addVertex(Vec2d(121, 100)), SINGLE);
+    }
+  }
+};
+
+TEST_F(GraphLettersTest, ALetterTracedAsTheEndOfItsBondIsRead) {
+  for (bool stubs : {false, true}) {
+    SCOPED_TRACE(stubs ? "the bars traced as stubs" : "a bare end");
+    TracedEnd traced(stubs);
+    ScopedSegments symbols;
+    EXPECT_EQ(GraphLetters::readEnds(bondIntoAnF(true), 22, traced.molecule, symbols.list()), 1);
+    EXPECT_EQ(traced.molecule.getVerticesCount(), 4);
+    ASSERT_EQ(traced.molecule.getMappedLabels().size(), 1u);
+    const auto &mapped = *traced.molecule.getMappedLabels().begin();
+    ASSERT_EQ(mapped.second->satom.atoms.size(), 1u);
+    EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'F');
+    EXPECT_EQ(traced.molecule.getDegree(mapped.first), 1);
+    EXPECT_FALSE(traced.molecule.findEdge(mapped.first, traced.before).isNull());
+    // The atom stands in the letter, not at the traced end on its stem.
+    EXPECT_GT(traced.molecule.getVertexPos(mapped.first).x, 113);
+    EXPECT_EQ(symbols.list().size(), 1u);
+  }
+}
+
+TEST_F(GraphLettersTest, BondEndsWithoutALetterStayAsTheyAre) {
+  {
+    SCOPED_TRACE("a bare bond end: its ink is no wider than the bond");
+    TracedEnd traced(false);
+    ScopedSegments symbols;
+    EXPECT_EQ(GraphLetters::readEnds(bondIntoAnF(false), 22, traced.molecule, symbols.list()), 0);
+    EXPECT_EQ(traced.molecule.getVerticesCount(), 4);
+  }
+  {
+    SCOPED_TRACE("a label read beside the end already says what it is");
+    TracedEnd traced(false);
+    traced.molecule.getLabels().emplace_back();
+    traced.molecule.getLabels().back().rect = Rectangle(130, 89, 12, 22);
+    ScopedSegments symbols;
+    EXPECT_EQ(GraphLetters::readEnds(bondIntoAnF(true), 22, traced.molecule, symbols.list()), 0);
+  }
+  {
+    SCOPED_TRACE("no capital height");
+    TracedEnd traced(false);
+    ScopedSegments symbols;
+    EXPECT_EQ(GraphLetters::readEnds(bondIntoAnF(true), 0, traced.molecule, symbols.list()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace varlo
