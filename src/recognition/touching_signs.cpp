@@ -24,6 +24,11 @@ constexpr double kMeasuredShares[] = {0.35, 0.5, 0.65};
 constexpr double kStrokeMargin = 1.0;
 // Below this capital height a sign is a few pixels, which specks match as well.
 constexpr int kMinCapHeight = 5;
+// The line a bond's stroke runs along is looked for this many steps of this many radians to
+// either side of the line to its atom, by the ink over this part of its length from its far end.
+constexpr int kAimSteps = 12;
+constexpr double kAimStep = 0.035;
+constexpr double kAimFrom = 0.2, kAimTo = 0.7;
 
 // How far ink runs from `centre` across the bond (direction `across`, unit length), both ways,
 // up to `reach` pixels each way; 0 when `centre` is paper.
@@ -58,6 +63,37 @@ double strokeWidth(const Image &page, const Vec2d &a, const Vec2d &b, int reach)
   if (widths.empty()) return 0;
   std::sort(widths.begin(), widths.end());
   return widths[widths.size() / 2];
+}
+
+// The point the stroke of the bond from `b` to the label's atom at `a` heads for, as far from
+// `b` as `a`: drawing programs aim a bond at the edge of its letter, not always at the letter's
+// middle where the atom stands, so of the lines from `b` turned up to a few degrees from the
+// atom's, the one with most ink along it; the atom's own on a tie.
+Vec2d strokeAim(const Image &page, const Vec2d &a, const Vec2d &b) {
+  Vec2d along;
+  along.diff(a, b);
+  const double length = along.norm();
+  if (length < 1) return a;
+  const double straight = std::atan2(along.y, along.x);
+  Vec2d best = a;
+  int bestInk = -1;
+  for (int k = 0; k <= 2 * kAimSteps; k++) {
+    // 0, +1, -1, +2, -2 ... steps: the straight line first, nearer turns before farther ones.
+    const int turn = (k + 1) / 2 * (k % 2 == 1 ? 1 : -1);
+    const double angle = straight + turn * kAimStep;
+    const Vec2d d(std::cos(angle), std::sin(angle));
+    int ink = 0;
+    for (double t = kAimFrom * length; t <= kAimTo * length; t += 1)
+      ink += page.isInk(static_cast<int>(std::lround(b.x + d.x * t)),
+                        static_cast<int>(std::lround(b.y + d.y * t)))
+                 ? 1
+                 : 0;
+    if (ink > bestInk) {
+      bestInk = ink;
+      best = Vec2d(b.x + d.x * length, b.y + d.y * length);
+    }
+  }
+  return best;
 }
 
 // Whether `zone` holds a piece of ink shaped like a minus that lies wholly inside it: a piece
@@ -102,8 +138,8 @@ int TouchingSigns::read(const Image &page, Molecule &molecule) {
     const int w = right - left + 1, h = bottom - top + 1;
 
     // The zone's ink, without the bond's stroke.
-    const Vec2d a = molecule.getVertexPos(vertex);
     const Vec2d b = molecule.getVertexPos(molecule.getOtherEnd(bonds.front(), vertex));
+    const Vec2d a = strokeAim(page, molecule.getVertexPos(vertex), b);
     const double stroke = strokeWidth(page, a, b, cap);
     if (stroke <= 0) continue;
     const double reach = stroke / 2 + kStrokeMargin;

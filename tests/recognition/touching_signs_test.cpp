@@ -10,7 +10,9 @@ namespace {
 
 // An O whose box is (20, 50) 13 x 14 ends a bond coming from the upper right, as drawing programs
 // set a carboxylate's oxygen; `bar` adds a short horizontal bar at the box's upper right, where
-// the bond's end runs into it. `first` and `type` give the atom and its bond.
+// the bond's end runs into it. `first` and `type` give the atom and its bond. With `middle`, the
+// bond comes in flatter and its atom stands at the letter's middle, off the bond's line, as a
+// label's atom does once the label is placed.
 struct Case {
   const char *name;
   bool bar;
@@ -18,17 +20,18 @@ struct Case {
   char first;
   BondType type;
   int charge;
+  bool middle = false;
 };
 
 int chargeRead(const Case &c) {
   Image page(120, 100);
   page.fillWhite();
-  const Vec2d end(36, 50), far(90, 20);
+  const Vec2d end(36, 50), far = c.middle ? Vec2d(90, 36) : Vec2d(90, 20);
   test::inkLine(page, end, far, 1.2);
   if (c.bar) test::inkLine(page, Vec2d(36, 52.5), Vec2d(36 + c.barLength, 52.5), 1.0);
 
   Molecule molecule;
-  const Skeleton::Vertex v = molecule.addVertex(end);
+  const Skeleton::Vertex v = molecule.addVertex(c.middle ? Vec2d(26.5, 57) : end);
   molecule.addBond(v, molecule.addVertex(far), c.type);
   Segment letter;
   molecule.getLabels().emplace_back();
@@ -52,6 +55,8 @@ TEST(TouchingSignsTest, MinusTouchingTheBondOfAOneLetterAnion) {
       // A nitrogen's minus is not sought, nor one on an atom with a double bond.
       {"nitrogen", true, 6, 'N', SINGLE, 0},
       {"double bond", true, 6, 'O', DOUBLE, 0},
+      {"the atom at the letter's middle", true, 6, 'O', SINGLE, -1, true},
+      {"the atom at the letter's middle, the bond alone", false, 0, 'O', SINGLE, 0, true},
   };
   for (const Case &c : cases) EXPECT_EQ(chargeRead(c), c.charge) << c.name;
 }
