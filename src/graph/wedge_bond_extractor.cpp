@@ -57,6 +57,14 @@ constexpr double kWideEndFactor = 1.6;
 constexpr double kMinBondShare = 0.2;
 // The flood fill runs between two points just inside the bond's ends.
 constexpr double kInnerPointShare = 0.93;
+// Where a wide end is also measured inside the bond: from this share of the way from the
+// narrow end to that, and up to this share of the bond's length to either side of it, in steps.
+constexpr double kWideInsideFrom = 0.75, kWideInsideTo = 0.95;
+constexpr double kWideInsideReach = 0.1;
+constexpr double kWideInsideStep = 0.05;
+// Measured there, a wide end is at least this many times as thick as the lines: a pixel more
+// than a line's thickness is the rim of a neighbouring stroke or letter.
+constexpr double kWideInsideFactor = 2.5;
 constexpr double kReachSlack = 0.21;
 constexpr double kMinWidthRatio = 1.6;
 constexpr double kFillDivisor = 1.6;
@@ -379,8 +387,34 @@ bool WedgeBondExtractor::_isSingleUp(const Skeleton &skeleton, const Skeleton::E
 
 bool WedgeBondExtractor::_isWedge(const Skeleton &skeleton, const Skeleton::Vertex &narrow,
                                   const Skeleton::Vertex &wide) {
-  if (_vertexThickness.at(wide) / _meanThicknessValue < kWideEndFactor) return false;
-  const Vec2d pB = skeleton.getVertexPos(narrow), pE = skeleton.getVertexPos(wide);
+  const Vec2d pB = skeleton.getVertexPos(narrow);
+  Vec2d pE = skeleton.getVertexPos(wide);
+  int wideThickness = _vertexThickness.at(wide);
+  if (_wideEndsInside && wideThickness / _meanThicknessValue < kWideEndFactor) {
+    // The thickest point near the wide end, off the traced line by up to a share of its length,
+    // is the wide end the widths are measured from.
+    const Vec2d traced = pE;
+    const double length = Vec2d::distance(pB, traced);
+    if (length > 0) {
+      const Vec2d across((pB.y - traced.y) / length, (traced.x - pB.x) / length);
+      for (double share = kWideInsideFrom; share <= kWideInsideTo + 1e-9; share += kWideInsideStep)
+        for (double off = -kWideInsideReach; off <= kWideInsideReach + 1e-9;
+             off += kWideInsideStep) {
+          Vec2d inside;
+          inside.interpolate(pB, traced, share);
+          inside.add(Vec2d(across.x * off * length, across.y * off * length));
+          // A circle holding the vertex measures the junction of the bonds there, which is
+          // thicker than a line wherever several meet.
+          const int thickness = _radiusFinder(inside);
+          if (thickness > wideThickness && thickness >= kWideInsideFactor * _meanThicknessValue &&
+              Vec2d::distance(inside, traced) > thickness) {
+            wideThickness = thickness;
+            pE = inside;
+          }
+        }
+    }
+  }
+  if (wideThickness / _meanThicknessValue < kWideEndFactor) return false;
   if (Vec2d::distance(pB, pE) < kMinBondShare * _avgBondLength) return false;
 
   // Two whole-pixel points just inside the ends: A near the wide end, B near the narrow one.

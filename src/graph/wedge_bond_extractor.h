@@ -48,6 +48,10 @@ class WedgeBondExtractor {
   // apart from its atoms (a nitrile beyond a hashed wedge), no hashed wedge: with this on,
   // singleDownFetch leaves them. Off by default.
   void setMultipleBondsKept(bool on) { _keepMultipleBonds = on; }
+  // Where a filled wedge's wide end meets another bond at a corner, tracing sets the vertex off
+  // the wide end, on the corner's thinner side: with this on, singleUpFetch also measures the
+  // wide end's thickness a little inside the bond. Off by default.
+  void setWideEndsInside(bool on) { _wideEndsInside = on; }
   // Marks as SINGLE_UP the single bonds drawn as filled wedges, each turned to run from its
   // narrow end to its wide end. Reads "AvgBondLength".
   void singleUpFetch(Skeleton &skeleton);
@@ -88,6 +92,7 @@ class WedgeBondExtractor {
   SegmentDeque &_segments;
   const Image &_image;
   bool _keepMultipleBonds = false;
+  bool _wideEndsInside = false;
   std::map<Skeleton::Vertex, int> _vertexThickness;
   double _meanThicknessValue;
   // Pixels taken by the running flood fill; all 0 between two fills.

@@ -322,6 +322,7 @@ void ChemicalStructureRecognizer::_singleDownBonds(Run &run, Molecule &molecule)
   Log &log = getLog();
   run.wedges = std::make_unique<WedgeBondExtractor>(run.segments.list(), run.working);
   run.wedges->setMultipleBondsKept(labelRepairs());
+  run.wedges->setWideEndsInside(labelRepairs());
   log.mark();
   run.wedges->singleDownFetch(molecule.getSkeleton(), _spare);
   log.print(true, "Fetching single-down bonds");

@@ -371,6 +371,30 @@ TEST_F(FilledWedgeTest, SingleBondOverAWedgeRunsFromItsNarrowEndAfterwards) {
   }
 }
 
+TEST_F(FilledWedgeTest, AWideEndTracedToTheCornerOfTheNextBondIsFoundWhenAskedSo) {
+  // The next bond leaves the base's upper corner, and tracing ends the wedge's line there, on
+  // the base's rim, where the ink is no thicker than a line's.
+  for (int y = 0; y < 60; y++)
+    for (int x = 88; x < 120; x++)
+      if (std::fabs((y - 22) + (x - 89) * 0.6) <= 1.0 && x <= 115) _page.getByte(x, y) = 0;
+  for (bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "measured inside" : "measured at the vertex");
+    Skeleton skeleton;
+    addThinLine(skeleton);
+    const Skeleton::Vertex corner = skeleton.addVertex(Vec2d(89, 23));
+    skeleton.addBond(skeleton.addVertex(Vec2d(22, 30)), corner, SINGLE);
+    skeleton.addBond(corner, skeleton.addVertex(Vec2d(115, 6)), SINGLE);
+    WedgeBondExtractor extractor(_segments.list(), _page);
+    extractor.setWideEndsInside(inside);
+    extractor.singleUpFetch(skeleton);
+    const std::vector<Skeleton::Edge> wedges = edgesOfType(skeleton, SINGLE_UP);
+    ASSERT_EQ(wedges.size(), inside ? 1u : 0u);
+    if (inside) {
+      EXPECT_EQ(skeleton.getBondEnd(wedges.front()), corner);
+    }
+  }
+}
+
 TEST_F(FilledWedgeTest, BondsWithoutAnAxisOrOffThePageAreNoWedges) {
   struct Case {
     const char *name;
