@@ -21,6 +21,12 @@ constexpr double kBlurredInk = 64;
 // smeared strokes of a hashed one are no darker than this share of the lines' darkness.
 constexpr double kHashedShare = 0.85;
 constexpr int kPaperLevel = 255;
+// The smear of a hashed wedge is paler than the lines by this share of the way to paper.
+constexpr double kPaleShare = 0.35;
+// A wedge as dark as the lines whose darkest level along its middle (these shares of its
+// length) varies by less than this share of the way from the lines' ink to paper is a line.
+constexpr double kSwingFrom = 0.25, kSwingTo = 0.75;
+constexpr double kMinStrokeSwing = 0.35;
 
 double median(std::vector<int> values) {
   if (values.empty()) return -1;
@@ -29,25 +35,47 @@ double median(std::vector<int> values) {
   return values[mid];
 }
 
+// The darkest grey level across the bond from `from` to `to` at the share t of its length,
+// within `reach` of its axis; above kPaperLevel when the place lies off the page.
+int darkestAcross(const Image &grey, const Vec2d &from, const Vec2d &to, double reach, double t) {
+  const double length = Vec2d::distance(from, to);
+  const Vec2d across(-(to.y - from.y) / length, (to.x - from.x) / length);
+  Vec2d centre;
+  centre.interpolate(from, to, t);
+  int least = kPaperLevel + 1;
+  for (double d = -reach; d <= reach; d += 0.5) {
+    const int x = static_cast<int>(std::lround(centre.x + across.x * d));
+    const int y = static_cast<int>(std::lround(centre.y + across.y * d));
+    if (x < 0 || y < 0 || x >= grey.getWidth() || y >= grey.getHeight()) continue;
+    least = std::min<int>(least, grey.getByte(x, y));
+  }
+  return least;
+}
+
 // The darkest grey level across the bond at each sample, the median of them.
 double darkness(const Image &grey, const Vec2d &from, const Vec2d &to, double reach) {
-  const double length = Vec2d::distance(from, to);
-  if (!(length > 0)) return -1;
-  const Vec2d across(-(to.y - from.y) / length, (to.x - from.x) / length);
+  if (!(Vec2d::distance(from, to) > 0)) return -1;
   std::vector<int> darkest;
   for (double t : kSamples) {
-    Vec2d centre;
-    centre.interpolate(from, to, t);
-    int least = kPaperLevel + 1;
-    for (double d = -reach; d <= reach; d += 0.5) {
-      const int x = static_cast<int>(std::lround(centre.x + across.x * d));
-      const int y = static_cast<int>(std::lround(centre.y + across.y * d));
-      if (x < 0 || y < 0 || x >= grey.getWidth() || y >= grey.getHeight()) continue;
-      least = std::min<int>(least, grey.getByte(x, y));
-    }
+    const int least = darkestAcross(grey, from, to, reach, t);
     if (least <= kPaperLevel) darkest.push_back(least);
   }
   return median(darkest);
+}
+
+// How far the darkest level across the bond varies along its middle, pixel by pixel: the gaps
+// between the strokes of a hashed wedge are paler than its strokes, a line is as dark all along.
+int darknessSwing(const Image &grey, const Vec2d &from, const Vec2d &to, double reach) {
+  const double length = Vec2d::distance(from, to);
+  if (!(length > 0)) return 0;
+  int least = kPaperLevel + 1, most = -1;
+  for (double t = kSwingFrom; t <= kSwingTo; t += 1 / length) {
+    const int level = darkestAcross(grey, from, to, reach, t);
+    if (level > kPaperLevel) continue;
+    least = std::min(least, level);
+    most = std::max(most, level);
+  }
+  return most >= least ? most - least : 0;
 }
 
 }  // namespace
@@ -64,10 +92,13 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
   if (!anyWedge) return 0;
   const double reach = std::max(kMinReach, kReach * median(lengths));
   const Vec2d offset = molecule.getPlacement().offset;
-  auto darknessOf = [&](const Skeleton::Edge &e) {
-    Vec2d from, to;
+  auto endsOf = [&](const Skeleton::Edge &e, Vec2d &from, Vec2d &to) {
     from.sum(molecule.getVertexPos(molecule.getBondBegin(e)), offset);
     to.sum(molecule.getVertexPos(molecule.getBondEnd(e)), offset);
+  };
+  auto darknessOf = [&](const Skeleton::Edge &e) {
+    Vec2d from, to;
+    endsOf(e, from, to);
     return darkness(grey, from, to, reach);
   };
   std::vector<int> lines;
@@ -82,8 +113,18 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
   for (const Skeleton::Edge &e : edges) {
     if (molecule.getBondType(e) != SINGLE_UP) continue;
     const double d = darknessOf(e);
-    if (d >= kHashedShare * ink) {
+    if (d >= ink + kPaleShare * (kPaperLevel - ink)) {
       molecule.setBondType(e, SINGLE_DOWN);
+      restored++;
+    } else if (d >= kHashedShare * ink) {
+      // As dark as a line: the strokes of a hashed wedge standing apart, or no wedge of either
+      // kind, a line whose end blur thickened where it meets a letter or the second line of a
+      // double bond, as dark all along.
+      Vec2d from, to;
+      endsOf(e, from, to);
+      const bool strokes =
+          darknessSwing(grey, from, to, reach) >= kMinStrokeSwing * (kPaperLevel - ink);
+      molecule.setBondType(e, strokes ? SINGLE_DOWN : SINGLE);
       restored++;
     }
   }

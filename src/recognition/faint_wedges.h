@@ -11,10 +11,12 @@ namespace varlo {
 // that keeps it, it is traced as a solid wedge, although its ink is far paler than any line's.
 class FaintWedges {
  public:
-  // Makes a hashed wedge of every solid wedge of `molecule` whose darkest ink along its middle
-  // is paler than halfway from the drawing's line ink to paper, read from `grey`, the page
-  // before binarisation in the run's pixels (the molecule's positions are placed on it by its
-  // placement offset). Returns how many wedges it changed.
+  // On a blurred page, read from `grey`, the page before binarisation in the run's pixels (the
+  // molecule's positions are placed on it by its placement offset): makes a hashed wedge of
+  // every solid wedge of `molecule` whose darkest ink along its middle is clearly paler than
+  // the lines', or about as dark as theirs but broken by paler gaps (strokes standing apart),
+  // and a plain bond of one about as dark as the lines all along (a line whose end blur
+  // thickened where it meets a letter or another line). Returns how many wedges it changed.
   static int restore(const Image &grey, Molecule &molecule);
 };
 
