@@ -27,6 +27,7 @@
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
+#include "recognition/pale_bridges.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
 #include "recognition/traced_stems.h"
@@ -439,6 +440,10 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
+    if (_grey.isInit()) {
+      const int bridged = PaleBridges::restore(_grey, molecule);
+      if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
+    }
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
     const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);

@@ -1,0 +1,262 @@
+#include "recognition/pale_bridges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <set>
+#include <vector>
+
+#include "vector/algebra.h"
+
+namespace varlo {
+
+namespace {
+
+// The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
+// black, and a sharp page keeps its hash strokes.
+constexpr double kBlurredInk = 64;
+constexpr int kPaperLevel = 255;
+// The band joins atoms this many bond lengths apart; to a label's middle, which lies beyond the
+// band's end at the label's edge, up to the longer span.
+constexpr double kMinSpan = 0.6, kMaxSpan = 1.5, kMaxLabelSpan = 1.9;
+// The band is read over this stretch of the way, in shares of it from the first atom, in steps
+// of a pixel; inside a label's box (widened by a pixel) it is not read.
+constexpr double kBandFrom = 0.2, kBandTo = 0.8;
+constexpr int kMinSamples = 5;
+// The darkest pixel at each step is looked for this far to either side of the way, in bond
+// lengths (at least kMinReach pixels): the band's core, wherever the atoms put the way.
+constexpr double kReach = 0.1;
+constexpr double kMinReach = 2;
+// At each step the core is paler than the lines by this share of the way to paper, and darker
+// than this level (paper, or its noise); this share of the steps may miss either, where a speck
+// of the scan's noise lies on the band or its thin end fades.
+constexpr double kMinPaleness = 0.25;
+constexpr int kMaxBandLevel = 245;
+constexpr double kMaxMissedShare = 0.15;
+// Another bond this close to the way (beyond the reach, in pixels) lends the way its rim.
+constexpr double kBondClearance = 1.5;
+// The ink across the band is summed over the first and the last share of the stretch read,
+// across up to this many bond lengths to either side; the wide end holds this many times the
+// narrow one's at least.
+constexpr double kWidthShare = 0.3;
+constexpr double kWidthReach = 0.2;
+constexpr double kMinTaper = 1.25;
+// A stereo centre has this many other bonds at least.
+constexpr int kMinCentreBonds = 2;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+  return values[mid];
+}
+
+int level(const Image &grey, double x, double y) {
+  const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
+  if (ix < 0 || iy < 0 || ix >= grey.getWidth() || iy >= grey.getHeight()) return kPaperLevel + 1;
+  return grey.getByte(ix, iy);
+}
+
+// The darkest level within `reach` of the point at share t of the way from `a` to `b`, across
+// it.
+int darkestAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
+  const double length = Vec2d::distance(a, b);
+  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
+  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
+  int least = kPaperLevel + 1;
+  for (double d = -reach; d <= reach; d += 0.5)
+    least = std::min(least, level(grey, cx + across.x * d, cy + across.y * d));
+  return least;
+}
+
+// The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
+// than paper each pixel is. A hashed wedge's strokes grow longer towards its wide end.
+double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double side) {
+  const double length = Vec2d::distance(a, b);
+  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
+  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
+  double ink = 0;
+  for (double d = -side; d <= side; d += 1)
+    ink += std::max(0, kPaperLevel - level(grey, cx + across.x * d, cy + across.y * d));
+  return ink;
+}
+
+double cross(const Vec2d &o, const Vec2d &a, const Vec2d &b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Whether the open segments p-q and r-s cross.
+bool crosses(const Vec2d &p, const Vec2d &q, const Vec2d &r, const Vec2d &s) {
+  const double d1 = cross(r, s, p), d2 = cross(r, s, q), d3 = cross(p, q, r), d4 = cross(p, q, s);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// An end of a band: an atom, or a label no bond reached, at the middle of its box.
+struct End {
+  Skeleton::Vertex vertex;  // null for a label
+  Label *label = nullptr;
+  Vec2d position;
+};
+
+struct Band {
+  size_t narrow, wide;  // indexes into the ends
+  double darkness;
+};
+
+}  // namespace
+
+int PaleBridges::restore(const Image &grey, Molecule &m) {
+  if (!grey.isInit()) return 0;
+  const std::vector<Skeleton::Edge> edges = m.getEdges();
+  if (edges.size() < 3) return 0;
+  std::vector<double> lengths;
+  for (const Skeleton::Edge &e : edges) lengths.push_back(m.getBondInfo(e).length);
+  const double bond = median(lengths);
+  if (!(bond > 0)) return 0;
+  const Vec2d offset = m.getPlacement().offset;
+  auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
+  const double reach = std::max(kMinReach, kReach * bond);
+
+  // The lines' darkness: the median of the darkest level along the middle of every plain bond.
+  std::vector<double> lines;
+  for (const Skeleton::Edge &e : edges) {
+    if (m.getBondType(e) != SINGLE) continue;
+    const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
+    const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
+    if (Vec2d::distance(a, b) < 1) continue;
+    const int least = darkestAcross(grey, a, b, 0.5, reach);
+    if (least <= kPaperLevel) lines.push_back(least);
+  }
+  const double ink = median(lines);
+  if (ink < kBlurredInk) return 0;
+  const double paleFrom = ink + kMinPaleness * (kPaperLevel - ink);
+
+  std::vector<End> ends;
+  for (const Skeleton::Vertex &v : m.getVertices()) {
+    auto mapped = m.getMappedLabels().find(v);
+    ends.push_back(
+        {v, mapped == m.getMappedLabels().end() ? nullptr : mapped->second, m.getVertexPos(v)});
+  }
+  std::set<const Label *> mappedLabels;
+  for (const auto &mapped : m.getMappedLabels()) mappedLabels.insert(mapped.second);
+  for (Label &label : m.getLabels())
+    if (mappedLabels.count(&label) == 0)
+      ends.push_back(
+          {Skeleton::Vertex(), &label,
+           Vec2d(label.rect.x + label.rect.width / 2.0, label.rect.y + label.rect.height / 2.0)});
+
+  // Whether two atoms are bonded or share a neighbour.
+  auto related = [&](const Skeleton::Vertex &u, const Skeleton::Vertex &v) {
+    for (const Skeleton::Edge &e : m.getIncidentEdges(u)) {
+      const Skeleton::Vertex w = m.getOtherEnd(e, u);
+      if (w == v || !m.findEdge(w, v).isNull()) return true;
+    }
+    return false;
+  };
+  auto insideLabel = [&](const End &end, const Vec2d &p) {
+    return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= 1;
+  };
+
+  std::vector<Band> bands;
+  for (size_t i = 0; i < ends.size(); i++)
+    for (size_t j = i + 1; j < ends.size(); j++) {
+      const End &p = ends[i], &q = ends[j];
+      const bool pAtom = !p.vertex.isNull(), qAtom = !q.vertex.isNull();
+      if (!pAtom && !qAtom) continue;
+      const double span = Vec2d::distance(p.position, q.position);
+      const double maxSpan = p.label != nullptr || q.label != nullptr ? kMaxLabelSpan : kMaxSpan;
+      if (span < kMinSpan * bond || span > maxSpan * bond) continue;
+      if (pAtom && qAtom && related(p.vertex, q.vertex)) continue;
+      bool clear = true;
+      for (const Skeleton::Edge &e : edges) {
+        const Skeleton::Vertex b = m.getBondBegin(e), f = m.getBondEnd(e);
+        if ((pAtom && (b == p.vertex || f == p.vertex)) ||
+            (qAtom && (b == q.vertex || f == q.vertex)))
+          continue;
+        if (crosses(p.position, q.position, m.getVertexPos(b), m.getVertexPos(f))) {
+          clear = false;
+          break;
+        }
+      }
+      if (!clear) continue;
+
+      const Vec2d a = onPage(p.position), b = onPage(q.position);
+      std::vector<double> cores;
+      int samples = 0, missed = 0;
+      double firstT = -1, lastT = -1;
+      for (double t = kBandFrom; t <= kBandTo && clear; t += 1 / span) {
+        const Vec2d here(p.position.x + (q.position.x - p.position.x) * t,
+                         p.position.y + (q.position.y - p.position.y) * t);
+        if (insideLabel(p, here) || insideLabel(q, here)) continue;
+        // The rim of another bond is no band.
+        for (const Skeleton::Edge &e : edges) {
+          const Skeleton::Vertex eb = m.getBondBegin(e), ef = m.getBondEnd(e);
+          if ((pAtom && (eb == p.vertex || ef == p.vertex)) ||
+              (qAtom && (eb == q.vertex || ef == q.vertex)))
+            continue;
+          if (Algebra::distance2segment(here, m.getVertexPos(eb), m.getVertexPos(ef)) <=
+              reach + kBondClearance) {
+            clear = false;
+            break;
+          }
+        }
+        const int core = darkestAcross(grey, a, b, t, reach);
+        if (firstT < 0) firstT = t;
+        lastT = t;
+        samples++;
+        if (core < paleFrom || core >= kMaxBandLevel)
+          missed++;
+        else
+          cores.push_back(core);
+      }
+      if (!clear || samples < kMinSamples || missed > kMaxMissedShare * samples) continue;
+      const double darkness = median(cores);
+      // The stereo centre, at the narrow end, is an atom of the line work with other bonds: a
+      // loose end (a stroke of a letter, the 2 of an NH2) stands beside a letter's blurred rim.
+      auto centre = [&](const End &end) {
+        return !end.vertex.isNull() && end.label == nullptr &&
+               m.getDegree(end.vertex) >= kMinCentreBonds;
+      };
+      size_t narrow = i, wide = j;
+      if (centre(p) && centre(q)) {
+        // Either end could be the centre: the band's strokes grow longer towards its wide end.
+        // The ink across it is summed near either end of the stretch read, a place a pixel.
+        const double side = kWidthReach * bond, stretch = lastT - firstT;
+        auto inkNear = [&](double from, double to) {
+          double sum = 0;
+          for (double t = from; t <= to; t += 1 / span) sum += inkAcross(grey, a, b, t, side);
+          return sum;
+        };
+        const double first = inkNear(firstT, firstT + kWidthShare * stretch);
+        const double second = inkNear(lastT - kWidthShare * stretch, lastT);
+        if (!(std::min(first, second) > 0) ||
+            std::max(first, second) < kMinTaper * std::min(first, second))
+          continue;
+        if (first > second) std::swap(narrow, wide);
+      } else if (!centre(p)) {
+        if (!centre(q)) continue;
+        std::swap(narrow, wide);
+      }
+      bands.push_back({narrow, wide, darkness});
+    }
+
+  std::sort(bands.begin(), bands.end(),
+            [](const Band &a, const Band &b) { return a.darkness < b.darkness; });
+  std::set<size_t> used;
+  int bonded = 0;
+  for (const Band &band : bands) {
+    if (used.count(band.narrow) != 0 || used.count(band.wide) != 0) continue;
+    used.insert(band.narrow);
+    used.insert(band.wide);
+    End &wide = ends[band.wide];
+    if (wide.vertex.isNull()) {
+      wide.vertex = m.addVertex(wide.position);
+      m.getMappedLabels()[wide.vertex] = wide.label;
+    }
+    m.addBond(ends[band.narrow].vertex, wide.vertex, SINGLE_DOWN);
+    bonded++;
+  }
+  return bonded;
+}
+
+}  // namespace varlo

@@ -1,0 +1,84 @@
+#include "recognition/pale_bridges.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/drawn_page.h"
+#include "support/session_fixture.h"
+
+namespace varlo {
+namespace {
+
+class PaleBridgesTest : public SessionTest {};
+
+// A chain A (20, 60) - B (60, 60) - C (100, 40) - D (140, 60) drawn at `lineLevel`, and a label
+// no bond reached, its box 14 px square with its middle 40 px below and 10 px right of the
+// chain's atom `from` (0 for A, 1 for B). Between that atom and the box's upper edge runs a
+// band at `bandLevel`, widening from 2 px at the atom to 8 px at the box, as a blurred scan
+// leaves a hashed wedge.
+struct Case {
+  const char *name;
+  unsigned char lineLevel, bandLevel;
+  int from;
+  bool bonded;
+};
+
+void run(const Case &c) {
+  SCOPED_TRACE(c.name);
+  Image page(200, 140);
+  page.fillWhite();
+  const Vec2d chain[] = {{20, 60}, {60, 60}, {100, 40}, {140, 60}};
+  for (int k = 0; k < 3; k++) test::greyLine(page, chain[k], chain[k + 1], 1.5, c.lineLevel);
+  const Vec2d atom = chain[c.from], middle(atom.x + 10, atom.y + 40);
+  const Vec2d top(middle.x, middle.y - 7);
+  const double length = Vec2d::distance(atom, top);
+  for (int y = 0; y < page.getHeight(); y++)
+    for (int x = 0; x < page.getWidth(); x++) {
+      const double t =
+          ((x - atom.x) * (top.x - atom.x) + (y - atom.y) * (top.y - atom.y)) / (length * length);
+      if (t < 0 || t > 1) continue;
+      const double across =
+          std::fabs((x - atom.x) * (top.y - atom.y) - (y - atom.y) * (top.x - atom.x)) / length;
+      if (across <= 1 + 3 * t && page.getByte(x, y) == 255) page.getByte(x, y) = c.bandLevel;
+    }
+
+  Molecule m;
+  Skeleton::Vertex v[4];
+  for (int k = 0; k < 4; k++) v[k] = m.addVertex(chain[k]);
+  for (int k = 0; k < 3; k++) m.addBond(v[k], v[k + 1], SINGLE);
+  m.getLabels().emplace_back();
+  Label &label = m.getLabels().back();
+  label.rect = Rectangle(static_cast<int>(middle.x) - 7, static_cast<int>(middle.y) - 7, 14, 14);
+
+  EXPECT_EQ(PaleBridges::restore(page, m), c.bonded ? 1 : 0);
+  if (!c.bonded) {
+    EXPECT_EQ(m.getEdgesCount(), 3);
+    return;
+  }
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  const Skeleton::Vertex labelled = m.getMappedLabels().begin()->first;
+  EXPECT_EQ(m.getMappedLabels().begin()->second, &label);
+  const Skeleton::Edge wedge = m.findEdge(v[c.from], labelled);
+  ASSERT_FALSE(wedge.isNull());
+  EXPECT_EQ(m.getBondType(wedge), SINGLE_DOWN);
+  // Drawn from the stereo centre.
+  EXPECT_EQ(m.getBondBegin(wedge), v[c.from]);
+}
+
+TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
+  const Case cases[] = {
+      {"a pale band from a centre to a label", 100, 200, 1, true},
+      {"no band", 100, 255, 1, false},
+      // As dark as the lines, it would have been kept and traced: no smear of hash strokes.
+      {"a band as dark as a line", 100, 110, 1, false},
+      // On a sharp page hash strokes stay apart and are found as strokes.
+      {"a sharp page", 0, 200, 1, false},
+      // A loose end is no stereo centre: it lies beside a letter's blurred rim.
+      {"a band from a loose end", 100, 200, 0, false},
+  };
+  for (const Case &c : cases) run(c);
+}
+
+}  // namespace
+}  // namespace varlo
