@@ -48,6 +48,7 @@ constexpr double kHydrogenReach = 1.6;
 // A loose end's letter: its bond is at least this share of the drawing's bond length, and no
 // label lies within a capital height of the end.
 constexpr double kMinEndBond = 0.5;
+constexpr double kMaxCapShare = 1.0;
 // Short bonds hanging from a loose end within a capital height of it, at most this many
 // vertices, are strokes of its letter traced as stubs.
 constexpr size_t kMaxStubs = 6;
@@ -60,8 +61,10 @@ constexpr double kWidthFrom = 0.2, kWidthTo = 0.5;
 constexpr double kLetterWidening = 1.8;
 constexpr double kMinLetterSpread = 0.2;
 constexpr int kWidenedSamples = 3;
-// The letter is looked for from halfway along the bond to this many capital heights beyond the
-// loose end, which the tracing may leave short of the letter's far side.
+// The letter is looked for from halfway along the bond, or from this many capital heights before
+// the loose end where that is nearer (the tracing runs on through a letter, not much farther),
+// to this many beyond it, which the tracing may leave short of the letter's far side.
+constexpr double kBeforeEnd = 1.5;
 constexpr double kBeyondEnd = 0.5;
 // The letter's ink: this many capital heights along the bond from where it starts and this many
 // to either side of the bond.
@@ -387,7 +390,9 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
 int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, SegmentDeque &symbols) {
   if (!grey.isInit() || capHeight <= 0) return 0;
   const double bond = drawingBondLength(m);
-  if (!(bond > 0)) return 0;
+  // Letters are smaller than bonds: a capital height beyond the bonds' length is no letter's (a
+  // page of specks traced as short bonds).
+  if (!(bond > 0) || capHeight > kMaxCapShare * bond) return 0;
   const Vec2d offset = m.getPlacement().offset;
   const int w = grey.getWidth(), h = grey.getHeight();
   int read = 0;
@@ -432,13 +437,15 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
     const Vec2d along((to.x - from.x) / length, (to.y - from.y) / length);
     const Vec2d across(-along.y, along.x);
     const Vec2d start(from.x + offset.x, from.y + offset.y);
-    // The ink's level: halfway from the darkest pixel near the end to paper.
-    const int ex = static_cast<int>(std::lround(to.x + offset.x));
-    const int ey = static_cast<int>(std::lround(to.y + offset.y));
+    // The ink's level: halfway from the darkest pixel of the bond's line to paper.
     int darkest = 255;
-    for (int y = std::max(0, ey - capHeight); y <= std::min(h - 1, ey + capHeight); y++)
-      for (int x = std::max(0, ex - capHeight); x <= std::min(w - 1, ex + capHeight); x++)
-        darkest = std::min<int>(darkest, grey.getByte(x, y));
+    for (double t = kWidthFrom * length; t <= kWidthTo * length; t += 0.5)
+      for (int o = -1; o <= 1; o++) {
+        const int x = static_cast<int>(std::lround(start.x + along.x * t + across.x * o));
+        const int y = static_cast<int>(std::lround(start.y + along.y * t + across.y * o));
+        if (x >= 0 && y >= 0 && x < w && y < h)
+          darkest = std::min<int>(darkest, grey.getByte(x, y));
+      }
     const int level = darkest + static_cast<int>((255 - darkest) * kGlyphLevel);
     auto inkAt = [&](double x, double y) {
       const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
@@ -475,7 +482,8 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
         std::max(kLetterWidening * lineWidth, lineWidth + kMinLetterSpread * capHeight);
     double entry = -1;
     int widened = 0;
-    for (double t = kWidthTo * length; t <= length + kBeyondEnd * capHeight; t += 0.5) {
+    const double firstT = std::max(kWidthTo * length, length - kBeforeEnd * capHeight);
+    for (double t = firstT; t <= length + kBeyondEnd * capHeight; t += 0.5) {
       widened = widthAt(t) > letterWidth ? widened + 1 : 0;
       if (widened == kWidenedSamples) {
         entry = t - 0.5 * (kWidenedSamples - 1);

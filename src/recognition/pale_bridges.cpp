@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vector/algebra.h"
+#include "vector/cell_grid.h"
 
 namespace varlo {
 
@@ -33,6 +34,8 @@ constexpr double kMinReach = 2;
 constexpr double kMinPaleness = 0.25;
 constexpr int kMaxBandLevel = 245;
 constexpr double kMaxMissedShare = 0.15;
+// Paper lies this many reaches to either side of a band.
+constexpr double kPaperBeside = 2;
 // Another bond this close to the way (beyond the reach, in pixels) lends the way its rim.
 constexpr double kBondClearance = 1.5;
 // The ink across the band is summed over the first and the last share of the stretch read,
@@ -79,6 +82,19 @@ double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
   for (double d = -side; d <= side; d += 1)
     ink += std::max(0, kPaperLevel - level(grey, cx + across.x * d, cy + across.y * d));
   return ink;
+}
+
+// Whether paper lies on either side of the way at share t, twice `reach` off it: a band stands
+// out of the paper, where the grey of a shaded background or a blurred rim goes on.
+bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
+  const double length = Vec2d::distance(a, b);
+  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
+  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
+  for (int sign : {1, -1}) {
+    const double d = sign * kPaperBeside * reach;
+    if (level(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel) return false;
+  }
+  return true;
 }
 
 double cross(const Vec2d &o, const Vec2d &a, const Vec2d &b) {
@@ -157,9 +173,23 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
     return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= 1;
   };
 
+  // The stereo centre, at the narrow end, is an atom of the line work with other bonds: a loose
+  // end (a stroke of a letter, the 2 of an NH2) stands beside a letter's blurred rim.
+  auto centre = [&](const End &end) {
+    return !end.vertex.isNull() && end.label == nullptr &&
+           m.getDegree(end.vertex) >= kMinCentreBonds;
+  };
   std::vector<Band> bands;
-  for (size_t i = 0; i < ends.size(); i++)
-    for (size_t j = i + 1; j < ends.size(); j++) {
+  // The ends by place: a shaded or noisy page leaves thousands of them.
+  CellGrid byPlace(kMaxLabelSpan * bond);
+  for (size_t k = 0; k < ends.size(); k++)
+    byPlace.add(static_cast<int>(k), ends[k].position, ends[k].position);
+  std::vector<int> nearby;
+  for (size_t i = 0; i < ends.size(); i++) {
+    byPlace.near(ends[i].position, ends[i].position, kMaxLabelSpan * bond, nearby);
+    for (int other : nearby) {
+      const size_t j = static_cast<size_t>(other);
+      if (j <= i) continue;
       const End &p = ends[i], &q = ends[j];
       const bool pAtom = !p.vertex.isNull(), qAtom = !q.vertex.isNull();
       if (!pAtom && !qAtom) continue;
@@ -167,56 +197,48 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       const double maxSpan = p.label != nullptr || q.label != nullptr ? kMaxLabelSpan : kMaxSpan;
       if (span < kMinSpan * bond || span > maxSpan * bond) continue;
       if (pAtom && qAtom && related(p.vertex, q.vertex)) continue;
-      bool clear = true;
-      for (const Skeleton::Edge &e : edges) {
-        const Skeleton::Vertex b = m.getBondBegin(e), f = m.getBondEnd(e);
-        if ((pAtom && (b == p.vertex || f == p.vertex)) ||
-            (qAtom && (b == q.vertex || f == q.vertex)))
-          continue;
-        if (crosses(p.position, q.position, m.getVertexPos(b), m.getVertexPos(f))) {
-          clear = false;
-          break;
-        }
-      }
-      if (!clear) continue;
+      if (!centre(p) && !centre(q)) continue;
 
       const Vec2d a = onPage(p.position), b = onPage(q.position);
       std::vector<double> cores;
       int samples = 0, missed = 0;
       double firstT = -1, lastT = -1;
-      for (double t = kBandFrom; t <= kBandTo && clear; t += 1 / span) {
-        const Vec2d here(p.position.x + (q.position.x - p.position.x) * t,
-                         p.position.y + (q.position.y - p.position.y) * t);
+      // Past this many misses the band fails however many places the labels leave to read.
+      const double missLimit = kMaxMissedShare * (kBandTo - kBandFrom) * span;
+      auto place = [&](double t) {
+        return Vec2d(p.position.x + (q.position.x - p.position.x) * t,
+                     p.position.y + (q.position.y - p.position.y) * t);
+      };
+      for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / span) {
+        const Vec2d here = place(t);
         if (insideLabel(p, here) || insideLabel(q, here)) continue;
-        // The rim of another bond is no band.
-        for (const Skeleton::Edge &e : edges) {
-          const Skeleton::Vertex eb = m.getBondBegin(e), ef = m.getBondEnd(e);
-          if ((pAtom && (eb == p.vertex || ef == p.vertex)) ||
-              (qAtom && (eb == q.vertex || ef == q.vertex)))
-            continue;
-          if (Algebra::distance2segment(here, m.getVertexPos(eb), m.getVertexPos(ef)) <=
-              reach + kBondClearance) {
-            clear = false;
-            break;
-          }
-        }
         const int core = darkestAcross(grey, a, b, t, reach);
         if (firstT < 0) firstT = t;
         lastT = t;
         samples++;
-        if (core < paleFrom || core >= kMaxBandLevel)
+        if (core < paleFrom || core >= kMaxBandLevel || !paperBeside(grey, a, b, t, reach))
           missed++;
         else
           cores.push_back(core);
       }
-      if (!clear || samples < kMinSamples || missed > kMaxMissedShare * samples) continue;
-      const double darkness = median(cores);
-      // The stereo centre, at the narrow end, is an atom of the line work with other bonds: a
-      // loose end (a stroke of a letter, the 2 of an NH2) stands beside a letter's blurred rim.
-      auto centre = [&](const End &end) {
-        return !end.vertex.isNull() && end.label == nullptr &&
-               m.getDegree(end.vertex) >= kMinCentreBonds;
+      if (samples < kMinSamples || missed > kMaxMissedShare * samples) continue;
+      // The band crosses no bond, and runs clear of the rims of the bonds other than its ends'.
+      auto ownBond = [&](const Skeleton::Vertex &eb, const Skeleton::Vertex &ef) {
+        return (pAtom && (eb == p.vertex || ef == p.vertex)) ||
+               (qAtom && (eb == q.vertex || ef == q.vertex));
       };
+      bool clear = true;
+      for (const Skeleton::Edge &e : edges) {
+        const Skeleton::Vertex eb = m.getBondBegin(e), ef = m.getBondEnd(e);
+        if (ownBond(eb, ef)) continue;
+        const Vec2d from = m.getVertexPos(eb), to = m.getVertexPos(ef);
+        if (crosses(p.position, q.position, from, to)) clear = false;
+        for (double t = firstT; t <= lastT && clear; t += 1 / span)
+          clear = Algebra::distance2segment(place(t), from, to) > reach + kBondClearance;
+        if (!clear) break;
+      }
+      if (!clear) continue;
+      const double darkness = median(cores);
       size_t narrow = i, wide = j;
       if (centre(p) && centre(q)) {
         // Either end could be the centre: the band's strokes grow longer towards its wide end.
@@ -239,6 +261,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       }
       bands.push_back({narrow, wide, darkness});
     }
+  }
 
   std::sort(bands.begin(), bands.end(),
             [](const Band &a, const Band &b) { return a.darkness < b.darkness; });
