@@ -65,6 +65,8 @@ constexpr double kWideInsideStep = 0.05;
 // Measured there, a wide end is at least this many times as thick as the lines: a pixel more
 // than a line's thickness is the rim of a neighbouring stroke or letter.
 constexpr double kWideInsideFactor = 2.5;
+// Flanks widening away from the thick vertex make a wedge only this many line thicknesses wide.
+constexpr double kMinFlankWideEnd = 3;
 constexpr double kReachSlack = 0.21;
 constexpr double kMinWidthRatio = 1.6;
 constexpr double kFillDivisor = 1.6;
@@ -496,6 +498,10 @@ bool WedgeBondExtractor::_isWedge(const Skeleton &skeleton, const Skeleton::Vert
   if (!aPlus.found || !bPlus.found || !aMinus.found || !bMinus.found) return false;
   const double wA = aPlus.width + aMinus.width, wB = bPlus.width + bMinus.width;
   const double ratio = std::max(wA, wB) / std::min(wA, wB);
+  // The flanks widening towards the end thinner at its vertex: a wedge whose wide end tracing
+  // set off its vertex (on a corner), or a line running into a letter or a junction there, no
+  // wider than a line or two; only the wedge is wide.
+  if (_flanksChecked && wA < wB && wB < kMinFlankWideEnd * _meanThicknessValue) return false;
 
   const double shoelace = cross(aPlus.point, bPlus.point) + cross(bPlus.point, bMinus.point) +
                           cross(bMinus.point, aMinus.point) + cross(aMinus.point, aPlus.point);

@@ -52,6 +52,10 @@ class WedgeBondExtractor {
   // the wide end, on the corner's thinner side: with this on, singleUpFetch also measures the
   // wide end's thickness a little inside the bond. Off by default.
   void setWideEndsInside(bool on) { _wideEndsInside = on; }
+  // A line running into a letter or a junction at the end whose vertex is thinner looks like a
+  // wedge the other way round; with this on, singleUpFetch takes flanks widening away from the
+  // thicker vertex for a wedge only where they end far wider than a line. Off by default.
+  void setFlanksChecked(bool on) { _flanksChecked = on; }
   // Marks as SINGLE_UP the single bonds drawn as filled wedges, each turned to run from its
   // narrow end to its wide end. Reads "AvgBondLength".
   void singleUpFetch(Skeleton &skeleton);
@@ -93,6 +97,7 @@ class WedgeBondExtractor {
   const Image &_image;
   bool _keepMultipleBonds = false;
   bool _wideEndsInside = false;
+  bool _flanksChecked = false;
   std::map<Skeleton::Vertex, int> _vertexThickness;
   double _meanThicknessValue;
   // Pixels taken by the running flood fill; all 0 between two fills.

@@ -324,6 +324,7 @@ void ChemicalStructureRecognizer::_singleDownBonds(Run &run, Molecule &molecule)
   run.wedges = std::make_unique<WedgeBondExtractor>(run.segments.list(), run.working);
   run.wedges->setMultipleBondsKept(labelRepairs());
   run.wedges->setWideEndsInside(labelRepairs());
+  run.wedges->setFlanksChecked(labelRepairs());
   log.mark();
   run.wedges->singleDownFetch(molecule.getSkeleton(), _spare);
   log.print(true, "Fetching single-down bonds");

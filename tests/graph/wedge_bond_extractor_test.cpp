@@ -395,6 +395,39 @@ TEST_F(FilledWedgeTest, AWideEndTracedToTheCornerOfTheNextBondIsFoundWhenAskedSo
   }
 }
 
+TEST_F(WedgeBondExtractorTest, FlanksWideningAwayFromTheThickVertexMakeAWedgeOnlyWhenWide) {
+  // From a blob at (20, 30), where tracing put a thick vertex, to (90, 30) the ink widens to
+  // `wide` px, as a line does that runs into a letter there, or a wedge whose wide end tracing
+  // set off its vertex.
+  for (int wide : {8, 16}) {
+    Image page = blankPage(120, 60);
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < 120; x++) {
+        const double half = 1.5 + (wide / 2.0 - 1.5) * (x - 20) / 70.0;
+        const bool taper = x >= 20 && x <= 90 && std::fabs(y - 30) <= half;
+        const bool blob = (x - 20) * (x - 20) + (y - 30) * (y - 30) <= 16;
+        if (taper || blob) page.getByte(x, y) = 0;
+      }
+    for (int y = 49; y <= 50; y++)
+      for (int x = 20; x <= 90; x++) page.getByte(x, y) = 0;
+    getSettings().set<double>(keys::kAvgBondLength, 60);
+    for (bool checked : {false, true}) {
+      SCOPED_TRACE(std::string(checked ? "flanks checked" : "as before") + ", " +
+                   std::to_string(wide) + " px wide");
+      Skeleton skeleton;
+      skeleton.addBond(Vec2d(22, 50), Vec2d(88, 50), SINGLE);
+      skeleton.addBond(Vec2d(88, 30), Vec2d(20, 30), SINGLE);
+      ScopedSegments segments;
+      WedgeBondExtractor extractor(segments.list(), page);
+      extractor.setFlanksChecked(checked);
+      extractor.singleUpFetch(skeleton);
+      // Found as a wedge as before; checked, only the wide one, far wider than the lines.
+      const size_t expected = !checked || wide == 16 ? 1 : 0;
+      EXPECT_EQ(edgesOfType(skeleton, SINGLE_UP).size(), expected);
+    }
+  }
+}
+
 TEST_F(FilledWedgeTest, BondsWithoutAnAxisOrOffThePageAreNoWedges) {
   struct Case {
     const char *name;
