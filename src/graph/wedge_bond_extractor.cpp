@@ -64,7 +64,7 @@ constexpr double kWideInsideReach = 0.1;
 constexpr double kWideInsideStep = 0.05;
 // Measured there, a wide end is at least this many times as thick as the lines: a pixel more
 // than a line's thickness is the rim of a neighbouring stroke or letter.
-constexpr double kWideInsideFactor = 2.5;
+constexpr double kWideInsideFactor = 2.0;
 // Flanks widening away from the thick vertex make a wedge only this many line thicknesses wide.
 constexpr double kMinFlankWideEnd = 3;
 constexpr double kReachSlack = 0.21;
