@@ -601,8 +601,9 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
   //   enlarged (their letters are small) and carved at the lower level of configuration 3, which
   //   keeps the gaps the blur leaves, and the gaps still closed are cut open from a darker level.
   //   The cleaned passes run only on grey pages that no earlier reading met the goal on.
-  // - Two of those and the first pass at 1.5 times the size put back the pale smears that blurred
-  //   hashed wedges leave, which their level drops with the bonds they stand for.
+  // - Two of those, the first pass at 1.5 times the size and the pass erasing specks put back the
+  //   pale smears that blurred hashed wedges leave, which their level drops with the bonds they
+  //   stand for.
   auto pale = [](RecognitionVariant v) { return withPaleStrokes(v, kPaleStrokeLevel); };
   std::vector<RecognitionVariant> list = {carved(variant(-1)),
                                           carved(withLevel(0, 120, 2.0)),
@@ -619,7 +620,7 @@ std::vector<RecognitionVariant> ConfigurationSearch::defaultVariants() {
                                           gapsCut(carved(cleaned(withLevel(3, 140, 2.0))), 110),
                                           gapsCut(variant(3, 3.0), 110),
                                           gapsCut(carved(variant(0, 3.0)), 80),
-                                          despeckled(carved(variant(3, 2.0)), 5),
+                                          pale(despeckled(carved(variant(3, 2.0)), 5)),
                                           carved(variant(4, 2.0)),
                                           gapsCut(carved(variant(0, 2.5)), 80)};
   // The letter classifier reads the labels of every variant, the session's own too: on the
