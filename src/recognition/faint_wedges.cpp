@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "recognition/grey_profile.h"
+
 namespace varlo {
 
 namespace {
@@ -28,39 +30,15 @@ constexpr double kPaleShare = 0.35;
 constexpr double kSwingFrom = 0.25, kSwingTo = 0.75;
 constexpr double kMinStrokeSwing = 0.35;
 
-double median(std::vector<int> values) {
-  if (values.empty()) return -1;
-  const size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-  return values[mid];
-}
-
-// The darkest grey level across the bond from `from` to `to` at the share t of its length,
-// within `reach` of its axis; above kPaperLevel when the place lies off the page.
-int darkestAcross(const Image &grey, const Vec2d &from, const Vec2d &to, double reach, double t) {
-  const double length = Vec2d::distance(from, to);
-  const Vec2d across(-(to.y - from.y) / length, (to.x - from.x) / length);
-  Vec2d centre;
-  centre.interpolate(from, to, t);
-  int least = kPaperLevel + 1;
-  for (double d = -reach; d <= reach; d += 0.5) {
-    const int x = static_cast<int>(std::lround(centre.x + across.x * d));
-    const int y = static_cast<int>(std::lround(centre.y + across.y * d));
-    if (x < 0 || y < 0 || x >= grey.getWidth() || y >= grey.getHeight()) continue;
-    least = std::min<int>(least, grey.getByte(x, y));
-  }
-  return least;
-}
-
 // The darkest grey level across the bond at each sample, the median of them.
 double darkness(const Image &grey, const Vec2d &from, const Vec2d &to, double reach) {
   if (!(Vec2d::distance(from, to) > 0)) return -1;
-  std::vector<int> darkest;
+  std::vector<double> darkest;
   for (double t : kSamples) {
-    const int least = darkestAcross(grey, from, to, reach, t);
+    const int least = GreyProfile::darkestAcross(grey, from, to, t, reach);
     if (least <= kPaperLevel) darkest.push_back(least);
   }
-  return median(darkest);
+  return GreyProfile::median(darkest);
 }
 
 // How far the darkest level across the bond varies along its middle, pixel by pixel: the gaps
@@ -70,7 +48,7 @@ int darknessSwing(const Image &grey, const Vec2d &from, const Vec2d &to, double 
   if (!(length > 0)) return 0;
   int least = kPaperLevel + 1, most = -1;
   for (double t = kSwingFrom; t <= kSwingTo; t += 1 / length) {
-    const int level = darkestAcross(grey, from, to, reach, t);
+    const int level = GreyProfile::darkestAcross(grey, from, to, t, reach);
     if (level > kPaperLevel) continue;
     least = std::min(least, level);
     most = std::max(most, level);
@@ -83,14 +61,14 @@ int darknessSwing(const Image &grey, const Vec2d &from, const Vec2d &to, double 
 int FaintWedges::restore(const Image &grey, Molecule &molecule) {
   if (!grey.isInit()) return 0;
   const std::vector<Skeleton::Edge> edges = molecule.getEdges();
-  std::vector<int> lengths;
+  std::vector<double> lengths;
   bool anyWedge = false;
   for (const Skeleton::Edge &e : edges) {
     lengths.push_back(static_cast<int>(std::lround(molecule.getBondInfo(e).length)));
     anyWedge = anyWedge || molecule.getBondType(e) == SINGLE_UP;
   }
   if (!anyWedge) return 0;
-  const double reach = std::max(kMinReach, kReach * median(lengths));
+  const double reach = std::max(kMinReach, kReach * GreyProfile::median(lengths));
   const Vec2d offset = molecule.getPlacement().offset;
   auto endsOf = [&](const Skeleton::Edge &e, Vec2d &from, Vec2d &to) {
     from.sum(molecule.getVertexPos(molecule.getBondBegin(e)), offset);
@@ -101,13 +79,13 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
     endsOf(e, from, to);
     return darkness(grey, from, to, reach);
   };
-  std::vector<int> lines;
+  std::vector<double> lines;
   for (const Skeleton::Edge &e : edges)
     if (molecule.getBondType(e) == SINGLE) {
       const double d = darknessOf(e);
       if (d >= 0) lines.push_back(static_cast<int>(d));
     }
-  const double ink = median(lines);
+  const double ink = GreyProfile::median(lines);
   if (ink < kBlurredInk) return 0;
   int restored = 0;
   for (const Skeleton::Edge &e : edges) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "recognition/grey_profile.h"
 #include "vector/algebra.h"
 #include "vector/cell_grid.h"
 
@@ -47,29 +48,10 @@ constexpr double kMinTaper = 1.25;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
 
-double median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  const size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-  return values[mid];
-}
-
 int level(const Image &grey, double x, double y) {
   const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
   if (ix < 0 || iy < 0 || ix >= grey.getWidth() || iy >= grey.getHeight()) return kPaperLevel + 1;
   return grey.getByte(ix, iy);
-}
-
-// The darkest level within `reach` of the point at share t of the way from `a` to `b`, across
-// it.
-int darkestAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
-  const double length = Vec2d::distance(a, b);
-  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
-  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
-  int least = kPaperLevel + 1;
-  for (double d = -reach; d <= reach; d += 0.5)
-    least = std::min(least, level(grey, cx + across.x * d, cy + across.y * d));
-  return least;
 }
 
 // The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
@@ -127,7 +109,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
   if (edges.size() < 3) return 0;
   std::vector<double> lengths;
   for (const Skeleton::Edge &e : edges) lengths.push_back(m.getBondInfo(e).length);
-  const double bond = median(lengths);
+  const double bond = GreyProfile::median(lengths);
   if (!(bond > 0)) return 0;
   const Vec2d offset = m.getPlacement().offset;
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
@@ -140,10 +122,10 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
     const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
     const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
     if (Vec2d::distance(a, b) < 1) continue;
-    const int least = darkestAcross(grey, a, b, 0.5, reach);
+    const int least = GreyProfile::darkestAcross(grey, a, b, 0.5, reach);
     if (least <= kPaperLevel) lines.push_back(least);
   }
-  const double ink = median(lines);
+  const double ink = GreyProfile::median(lines);
   if (ink < kBlurredInk) return 0;
   const double paleFrom = ink + kMinPaleness * (kPaperLevel - ink);
 
@@ -212,7 +194,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / span) {
         const Vec2d here = place(t);
         if (insideLabel(p, here) || insideLabel(q, here)) continue;
-        const int core = darkestAcross(grey, a, b, t, reach);
+        const int core = GreyProfile::darkestAcross(grey, a, b, t, reach);
         if (firstT < 0) firstT = t;
         lastT = t;
         samples++;
@@ -238,7 +220,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         if (!clear) break;
       }
       if (!clear) continue;
-      const double darkness = median(cores);
+      const double darkness = GreyProfile::median(cores);
       size_t narrow = i, wide = j;
       if (centre(p) && centre(q)) {
         // Either end could be the centre: the band's strokes grow longer towards its wide end.

@@ -1,0 +1,32 @@
+#include "recognition/grey_profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace varlo {
+
+int GreyProfile::darkestAcross(const Image &grey, const Vec2d &from, const Vec2d &to, double t,
+                               double reach) {
+  const double length = Vec2d::distance(from, to);
+  const Vec2d across(-(to.y - from.y) / length, (to.x - from.x) / length);
+  Vec2d centre;
+  centre.interpolate(from, to, t);
+  int least = kOffPage;
+  for (double d = -reach; d <= reach; d += 0.5) {
+    const int x = static_cast<int>(std::lround(centre.x + across.x * d));
+    const int y = static_cast<int>(std::lround(centre.y + across.y * d));
+    if (x < 0 || y < 0 || x >= grey.getWidth() || y >= grey.getHeight()) continue;
+    least = std::min<int>(least, grey.getByte(x, y));
+  }
+  return least;
+}
+
+double GreyProfile::median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+  return values[mid];
+}
+
+}  // namespace varlo
