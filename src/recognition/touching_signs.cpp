@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "ocr/charge_sign.h"
@@ -29,6 +30,16 @@ constexpr int kMinCapHeight = 5;
 constexpr int kAimSteps = 12;
 constexpr double kAimStep = 0.035;
 constexpr double kAimFrom = 0.2, kAimTo = 0.7;
+// A minus that a bond runs into is told by its row of ink only beside a bond this steep (the
+// share of its length it rises), whose rows are short: at least this many pixels and this share
+// of the capital height long, this many pixels longer than the stroke's rows, and no more than
+// this many rows or this share of the capital height thick.
+constexpr double kMinSteepness = 0.4;
+constexpr int kMinRun = 3;
+constexpr double kMinRunShare = 0.3;
+constexpr double kMinRunExcess = 2;
+constexpr double kMaxMinusRows = 2;
+constexpr double kMaxMinusShare = 0.2;
 
 // How far ink runs from `centre` across the bond (direction `across`, unit length), both ways,
 // up to `reach` pixels each way; 0 when `centre` is paper.
@@ -110,6 +121,51 @@ bool holdsMinus(const Image &zone, int capHeight) {
   return false;
 }
 
+// Whether the zone (its box from `left`, `top`, `w` by `h` on `page`) holds a minus that the
+// stroke of the bond from `b` to `a` runs into: drawing programs end the bond at the sign, which
+// then lies on the stroke's line and goes with it when the stroke is taken off. A row whose run
+// of ink is far longer than the stroke's rows (a steep bond crosses a row in a short run), one
+// or two rows thick, is such a sign.
+bool minusOnStroke(const Image &page, int left, int top, int w, int h, const Vec2d &a,
+                   const Vec2d &b, int capHeight) {
+  const double length = Vec2d::distance(a, b);
+  if (length < 1) return false;
+  if (std::fabs(b.y - a.y) / length < kMinSteepness) return false;
+  // The longest run of each row that ends inside the zone's right edge: one running on out of
+  // it is a line of the drawing.
+  std::vector<int> longest(static_cast<size_t>(h), 0);
+  std::vector<int> runs;
+  for (int y = 0; y < h; y++) {
+    int run = 0;
+    for (int x = 0; x < w; x++) {
+      if (page.isInk(left + x, top + y)) {
+        run++;
+        continue;
+      }
+      longest[static_cast<size_t>(y)] = std::max(longest[static_cast<size_t>(y)], run);
+      run = 0;
+    }
+    if (longest[static_cast<size_t>(y)] > 0) runs.push_back(longest[static_cast<size_t>(y)]);
+  }
+  if (runs.empty()) return false;
+  // The run a row of the stroke holds: the lower quartile of the rows, of which the stroke's
+  // are many and a thick sign's a few.
+  std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 4),
+                   runs.end());
+  const double strokeRun = runs[runs.size() / 4];
+  const double minRun =
+      std::max({static_cast<double>(kMinRun), kMinRunShare * capHeight, strokeRun + kMinRunExcess});
+  for (int y = 0; y < h; y++) {
+    if (longest[static_cast<size_t>(y)] < minRun) continue;
+    int thick = 1;
+    while (y + thick < h && longest[static_cast<size_t>(y + thick)] >= minRun) thick++;
+    const bool apart = y > 0 && y + thick < h && longest[static_cast<size_t>(y - 1)] < minRun;
+    if (apart && thick <= std::max(kMaxMinusRows, kMaxMinusShare * capHeight)) return true;
+    y += thick - 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 int TouchingSigns::read(const Image &page, Molecule &molecule) {
@@ -153,7 +209,7 @@ int TouchingSigns::read(const Image &page, Molecule &molecule) {
         if (page.isInk(left + x, top + y) &&
             Algebra::distance2segment(Vec2d(left + x, top + y), past, b) > reach)
           zone.getByte(x, y) = kInk;
-    if (!holdsMinus(zone, cap)) continue;
+    if (!holdsMinus(zone, cap) && !minusOnStroke(page, left, top, w, h, a, b, cap)) continue;
     atom.charge = -1;
     found++;
   }

@@ -21,14 +21,19 @@ struct Case {
   BondType type;
   int charge;
   bool middle = false;
+  // Where the bar starts, and the half width of the bond's stroke.
+  double barX = 36, barY = 52.5, bondHalfWidth = 1.2;
 };
 
 int chargeRead(const Case &c) {
   Image page(120, 100);
   page.fillWhite();
   const Vec2d end(36, 50), far = c.middle ? Vec2d(90, 36) : Vec2d(90, 20);
-  test::inkLine(page, end, far, 1.2);
-  if (c.bar) test::inkLine(page, Vec2d(36, 52.5), Vec2d(36 + c.barLength, 52.5), 1.0);
+  test::inkLine(page, end, far, c.bondHalfWidth);
+  // A thin drawing's minus is thin too.
+  const double barHalfWidth = c.bondHalfWidth < 1 ? 0.6 : 1.0;
+  if (c.bar)
+    test::inkLine(page, Vec2d(c.barX, c.barY), Vec2d(c.barX + c.barLength, c.barY), barHalfWidth);
 
   Molecule molecule;
   const Skeleton::Vertex v = molecule.addVertex(c.middle ? Vec2d(26.5, 57) : end);
@@ -57,6 +62,8 @@ TEST(TouchingSignsTest, MinusTouchingTheBondOfAOneLetterAnion) {
       {"double bond", true, 6, 'O', DOUBLE, 0},
       {"the atom at the letter's middle", true, 6, 'O', SINGLE, -1, true},
       {"the atom at the letter's middle, the bond alone", false, 0, 'O', SINGLE, 0, true},
+      // The bond ends at the minus, which lies on the bond's line and goes with its stroke.
+      {"a minus on the bond's line", true, 6, 'O', SINGLE, -1, false, 31, 50.5, 0.7},
   };
   for (const Case &c : cases) EXPECT_EQ(chargeRead(c), c.charge) << c.name;
 }
