@@ -284,9 +284,14 @@ bool ChemicalStructureRecognizer::_superSegmentation(Run &run, Molecule &molecul
   const Segment &drawing = *largest(run.segments.list());
   std::vector<const Segment *> parts{&drawing};
   Rectangle box = drawing.getRectangle();
-  if (labelRepairs())
+  if (labelRepairs()) {
     box = gatherDrawing(run.segments.list(), drawing, settings[keys::kSuperSegWndSize].intValue,
                         parts);
+    for (const Segment *s : PaleBridges::linkedPieces(_grey, run.segments.list(), parts)) {
+      parts.push_back(s);
+      box = Rectangle::around(box, s->getRectangle());
+    }
+  }
   if (parts.size() == 1) {
     run.working.copy(drawing);
   } else {

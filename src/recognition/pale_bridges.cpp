@@ -45,6 +45,20 @@ constexpr double kBondClearance = 1.5;
 constexpr double kWidthShare = 0.3;
 constexpr double kWidthReach = 0.2;
 constexpr double kMinTaper = 1.25;
+// A piece a pale band links to the drawing is no larger than this share of the drawing's box's
+// longer side and lies within this share of it; the band is read from this many pixels off the
+// piece's ink (its rim).
+constexpr double kMaxLinkedPiece = 0.15;
+// Pieces smaller than this many pixels are specks, no letters.
+constexpr int kMinLinkedPiece = 5;
+constexpr double kLinkReach = 0.2;
+constexpr double kLinkEndGap = 2;
+// The band is read over this share of the gap from the piece, this many pixels to either side
+// of the gap's way: the nearest inks need not face each other across the band's middle.
+constexpr double kLinkedStretch = 0.6;
+constexpr double kLinkReachAcross = 3;
+// Tones above this and below kMaxBandLevel lie between ink and paper.
+constexpr int kMinMidTone = 32;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
 
@@ -77,6 +91,15 @@ bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
     if (level(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel) return false;
   }
   return true;
+}
+
+// Whether the page has tones between ink and paper at all: a page of two levels (a scan
+// binarised before it came here) leaves no pale band to find.
+bool hasMidTones(const Image &grey) {
+  const int n = grey.getWidth() * grey.getHeight();
+  for (int i = 0; i < n; i++)
+    if (grey[i] > kMinMidTone && grey[i] < kMaxBandLevel) return true;
+  return false;
 }
 
 double cross(const Vec2d &o, const Vec2d &a, const Vec2d &b) {
@@ -262,6 +285,70 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
     bonded++;
   }
   return bonded;
+}
+
+std::vector<const Segment *> PaleBridges::linkedPieces(const Image &grey,
+                                                       const SegmentDeque &segments,
+                                                       const std::vector<const Segment *> &parts) {
+  std::vector<const Segment *> linked;
+  if (!grey.isInit() || parts.empty() || !hasMidTones(grey)) return linked;
+  Rectangle box = parts.front()->getRectangle();
+  for (const Segment *part : parts) box = Rectangle::around(box, part->getRectangle());
+  const int side = std::max(box.width, box.height);
+  const double reach = kLinkReach * side;
+  for (const Segment *s : segments) {
+    if (std::find(parts.begin(), parts.end(), s) != parts.end()) continue;
+    const int pieceSide = std::max(s->getWidth(), s->getHeight());
+    if (pieceSide > kMaxLinkedPiece * side || pieceSide < kMinLinkedPiece) continue;
+    const Rectangle r = s->getRectangle();
+    if (Rectangle::distance(box, r) > reach) continue;
+    // The gap between the piece and the drawing: the drawing's ink nearest the piece's box,
+    // and the piece's ink nearest that.
+    double nearest = 1e300;
+    Vec2d from, target;
+    for (const Segment *part : parts) {
+      const Rectangle pr = part->getRectangle();
+      const int x0 = std::max(pr.x, static_cast<int>(std::floor(r.x - reach)));
+      const int x1 =
+          std::min(pr.x + pr.width - 1, static_cast<int>(std::ceil(r.x + r.width + reach)));
+      const int y0 = std::max(pr.y, static_cast<int>(std::floor(r.y - reach)));
+      const int y1 =
+          std::min(pr.y + pr.height - 1, static_cast<int>(std::ceil(r.y + r.height + reach)));
+      for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+          if (!part->isInk(x - pr.x, y - pr.y)) continue;
+          const double d = Algebra::distance2rect(Vec2d(x, y), r);
+          if (d < nearest) {
+            nearest = d;
+            target = Vec2d(x, y);
+          }
+        }
+    }
+    if (!(nearest < 1e300)) continue;
+    nearest = 1e300;
+    for (int py = 0; py < r.height; py++)
+      for (int px = 0; px < r.width; px++) {
+        if (!s->isInk(px, py)) continue;
+        const Vec2d p(r.x + px, r.y + py);
+        const double d = Vec2d::distance(p, target);
+        if (d < nearest) {
+          nearest = d;
+          from = p;
+        }
+      }
+    if (!(nearest < 1e300) || nearest < 1) continue;
+    // The gap's way: darker than paper from the piece's rim over most of it; towards the
+    // drawing it may fade, as a hashed wedge's smear does towards its narrow end.
+    int samples = 0, missed = 0;
+    for (double t = 0; t <= kLinkedStretch; t += 1 / nearest) {
+      if (t * nearest < kLinkEndGap) continue;
+      samples++;
+      if (GreyProfile::darkestAcross(grey, from, target, t, kLinkReachAcross) >= kMaxBandLevel)
+        missed++;
+    }
+    if (samples >= kMinSamples && missed <= kMaxMissedShare * samples) linked.push_back(s);
+  }
+  return linked;
 }
 
 }  // namespace varlo

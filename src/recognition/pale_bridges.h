@@ -1,8 +1,11 @@
 #ifndef VARLO_RECOGNITION_PALE_BRIDGES_H
 #define VARLO_RECOGNITION_PALE_BRIDGES_H
 
+#include <vector>
+
 #include "image/image.h"
 #include "molecule/molecule.h"
+#include "segmentation/segment.h"
 
 namespace varlo {
 
@@ -22,6 +25,14 @@ class PaleBridges {
   // paper, crossing no bond. Each atom takes one such bond at most, the darkest bands first.
   // Returns how many it bonded.
   static int restore(const Image &grey, Molecule &molecule);
+
+  // The pieces of the page a pale band links to the drawing: the letters of a label beyond a
+  // hashed wedge so blurred that the page's segmentation sees a gap, which the drawing's box
+  // then leaves out. Of `segments` (on the page `grey` shows before binarisation), those not in
+  // `parts`, no larger than a label beside the box of `parts` and within a share of its size,
+  // to whose ink from the nearest ink of `parts` a band darker than paper runs all the way.
+  static std::vector<const Segment *> linkedPieces(const Image &grey, const SegmentDeque &segments,
+                                                   const std::vector<const Segment *> &parts);
 };
 
 }  // namespace varlo

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
+#include "segmentation/scoped_segments.h"
+#include "segmentation/segmentator.h"
 #include "support/drawn_page.h"
 #include "support/session_fixture.h"
 
@@ -78,6 +82,39 @@ TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
       {"a band from a loose end", 100, 200, 0, false},
   };
   for (const Case &c : cases) run(c);
+}
+
+// A line from (20, 60) to (180, 60) and a blob 8 px square at (56, 20) above it, the gap
+// between them filled with a band at `bandLevel` (paper: 255), fading to `fadeLevel` over its
+// last third towards the line. Returns whether the blob is linked to the line.
+bool blobLinked(unsigned char bandLevel, unsigned char fadeLevel) {
+  Image grey(200, 100);
+  grey.fillWhite();
+  test::inkLine(grey, Vec2d(20, 60), Vec2d(180, 60), 1.5);
+  for (int y = 20; y < 28; y++)
+    for (int x = 56; x < 64; x++) grey.getByte(x, y) = kInk;
+  for (int y = 28; y < 59; y++)
+    for (int x = 58; x < 62; x++) grey.getByte(x, y) = y < 48 ? bandLevel : fadeLevel;
+  Image binary;
+  binary.copy(grey);
+  for (int i = 0; i < binary.getWidth() * binary.getHeight(); i++)
+    if (binary[i] != kInk) binary[i] = kPaper;
+  ScopedSegments segments;
+  Segmentator::segmentate(binary, segments.list(), 3, kInk);
+  const Segment *line = nullptr, *blob = nullptr;
+  for (const Segment *s : segments.list()) (s->getWidth() > 20 ? line : blob) = s;
+  if (line == nullptr || blob == nullptr) throw std::runtime_error("no line or blob");
+  const std::vector<const Segment *> linked =
+      PaleBridges::linkedPieces(grey, segments.list(), {line});
+  return linked.size() == 1 && linked.front() == blob;
+}
+
+TEST_F(PaleBridgesTest, APieceAPaleBandLinksToTheDrawingJoinsIt) {
+  EXPECT_TRUE(blobLinked(200, 200));
+  // The smear of a hashed wedge fades towards its narrow end, at the drawing.
+  EXPECT_TRUE(blobLinked(200, 252));
+  EXPECT_FALSE(blobLinked(255, 255));
+  EXPECT_FALSE(blobLinked(252, 200));
 }
 
 }  // namespace
