@@ -15,6 +15,8 @@ namespace {
 constexpr char kCapitals[] = "ABCEFGHIKLMNOPRSTUVWYZX";
 // A piece must read as one of them at least this sure.
 constexpr double kMinProbability = 0.5;
+// Cut at any column instead, both pieces must read this surely.
+constexpr double kMinBlurredProbability = 0.95;
 
 // Whether column `x` of `s` is a stem: inked over most of the middle half of the height.
 bool isStem(const Segment &s, int x) {
@@ -99,12 +101,34 @@ double bestCut(const Segment &s, int capHeight, int depth, int *column) {
   return best;
 }
 
+// Of every column in the middle third of `s`, the one whose pieces both read best as capitals:
+// how surely the worse of them reads, with its column in `column`. Blur joins round letters to
+// the stem beside them (the O and H of an OH) over their whole height, with no joint to cut at.
+double bestBlurredCut(const Segment &s, int capHeight, int *column) {
+  const int w = s.getWidth();
+  double best = 0;
+  for (int x = w / 3; x <= (2 * w) / 3; x++) {
+    Segment left, right;
+    split(s, x, left, right);
+    if (!left.isInit() || !right.isInit()) continue;
+    const double p =
+        std::min(letterProbability(left, capHeight, 1), letterProbability(right, capHeight, 1));
+    if (p > best) {
+      best = p;
+      *column = x;
+    }
+  }
+  return best;
+}
+
 // The letters of a wide symbol `s`, or nothing when it does not part into letters.
 bool cut(const Segment &s, int capHeight, std::unique_ptr<Segment> &left,
          std::unique_ptr<Segment> &right) {
   if (!isWide(s, capHeight)) return false;
   int x = 0;
-  if (bestCut(s, capHeight, 0, &x) < kMinProbability) return false;
+  if (bestCut(s, capHeight, 0, &x) < kMinProbability &&
+      bestBlurredCut(s, capHeight, &x) < kMinBlurredProbability)
+    return false;
   left = std::make_unique<Segment>();
   right = std::make_unique<Segment>();
   split(s, x, *left, *right);

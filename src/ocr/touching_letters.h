@@ -9,7 +9,9 @@ namespace varlo {
 // and N of HN), so two letters become one connected component that is read as a single wide
 // letter, and the atom is lost. A symbol of capital height that is far wider than any capital
 // is cut near its middle at a column where two letters can meet (thin, with ink only at the top
-// and bottom edge, where serifs are), when both pieces read as letters.
+// and bottom edge, where serifs are), when both pieces read as letters; failing that, where blur
+// joined a round letter to the stem beside it (the O and H of an OH), at the column of its
+// middle third where both pieces read as capitals most surely, when they read so very surely.
 class TouchingLetters {
  public:
   // Replaces each such symbol of `symbols` by its pieces (the list owns them; it ends sorted by

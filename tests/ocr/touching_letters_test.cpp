@@ -51,7 +51,7 @@ struct Case {
 
 class TouchingLettersTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(TouchingLettersTest, PartsOnlyLettersThatMeetAtAThinJoint) {
+TEST_P(TouchingLettersTest, PartsOnlyLettersThatMeetAtAThinJointOrReadSurelyApart) {
   const Case &c = GetParam();
   const test::GlyphSheet sheet(test::glyphSheetPath(c.font));
   ScopedSegments symbols;
@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{2, "W", 0, 0}, Case{0, "W", 0, 0},
                       Case{0, "HN", 1, 0},  // sans-serif stems merged: no joint to cut
                       Case{2, "HN", 6, 0},  // overlapping far: the stems merge
-                      Case{2, "HO", 5, 0},  // no joint: a cut would halve the O
-                      Case{2, "OO", 4, 0},
+                      // No joint, but blur joins round letters to their neighbours so: cut
+                      // at the column where both pieces read surely.
+                      Case{2, "HO", 5, 1}, Case{2, "OO", 4, 1}, Case{0, "OH", 3, 1},
                       Case{2, "HNHNHNHN", 1, 0}));  // a word set solid, no run of letters
 
 TEST(TouchingLetters, NothingWithoutACapitalHeight) {
