@@ -46,7 +46,8 @@ constexpr double kLabelMargin = 2;
 // many glyph sizes along the line, and half a size across.
 constexpr double kHydrogenReach = 1.6;
 // A loose end's letter: its bond is at least this share of the drawing's bond length, and no
-// label lies within a capital height of the end.
+// label lies within a capital height of the end. Capital heights beyond this share of the bond
+// length are no letters'.
 constexpr double kMinEndBond = 0.5;
 constexpr double kMaxCapShare = 1.0;
 // Short bonds hanging from a loose end within a capital height of it, at most this many

@@ -49,10 +49,10 @@ constexpr double kMinTaper = 1.25;
 // longer side and lies within this share of it; the band is read from this many pixels off the
 // piece's ink (its rim).
 constexpr double kMaxLinkedPiece = 0.15;
-// Pieces smaller than this many pixels are specks, no letters.
-constexpr int kMinLinkedPiece = 5;
 constexpr double kLinkReach = 0.2;
 constexpr double kLinkEndGap = 2;
+// Pieces smaller than this many pixels are specks, no letters.
+constexpr int kMinLinkedPiece = 5;
 // The band is read over this share of the gap from the piece, this many pixels to either side
 // of the gap's way: the nearest inks need not face each other across the band's middle.
 constexpr double kLinkedStretch = 0.6;
