@@ -54,16 +54,27 @@ struct Seed {
 enum class Kind { kOther, kLetter, kLine };
 
 // The pixels darker than `level` become ink, the others paper; with `cut`, the pixels it marks
-// become paper too. The page and the marks never overlap; saying so lets the compiler use vector
-// instructions.
+// become paper too. The page and the marks never overlap, and the result is worked out without
+// a branch: saying both lets the compiler use vector instructions.
 void thresholdPage(unsigned char *__restrict page, size_t count, int level) {
-  for (size_t i = 0; i < count; i++) page[i] = page[i] < level ? kInkByte : kPaperByte;
+  if (level <= 0) {
+    std::fill(page, page + count, kPaperByte);
+    return;
+  }
+  const unsigned char last = static_cast<unsigned char>(std::min(level - 1, 255));
+  for (size_t i = 0; i < count; i++)
+    page[i] = static_cast<unsigned char>((page[i] <= last ? 1 : 0) - 1);
 }
 
 void thresholdPage(unsigned char *__restrict page, const unsigned char *__restrict cut,
                    size_t count, int level) {
+  if (level <= 0) {
+    std::fill(page, page + count, kPaperByte);
+    return;
+  }
+  const unsigned char last = static_cast<unsigned char>(std::min(level - 1, 255));
   for (size_t i = 0; i < count; i++)
-    page[i] = page[i] < level && cut[i] == 0 ? kInkByte : kPaperByte;
+    page[i] = static_cast<unsigned char>(((page[i] <= last) & (cut[i] == 0) ? 1 : 0) - 1);
 }
 
 // The first index from `i` on whose pixel is darker than `level`, or `count`. Pages are mostly
@@ -80,6 +91,11 @@ size_t nextDarker(const unsigned char *page, size_t i, size_t count, int level) 
   return i;
 }
 
+// Tones of the framed copy of the page: paper at the cut's level, ink between the two levels,
+// and seed ink below the seed level.
+constexpr unsigned char kPaperTone = 0;
+constexpr unsigned char kSeedTone = 2;
+
 }  // namespace
 
 GapCutter::GapCutter(Image &image, int level, int seedLevel)
@@ -91,47 +107,69 @@ void GapCutter::apply() {
   const int w = _image.getWidth(), h = _image.getHeight();
   unsigned char *p = _image.pixels();
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  const auto binarise = [&](const std::vector<unsigned char> *cut) {
-    if (cut == nullptr)
-      thresholdPage(p, count, _level);
-    else
-      thresholdPage(p, cut->data(), count, _level);
-  };
   // Without grey between the two levels (a page of two levels) no seed can grow.
   if (_seedLevel >= _level ||
       std::none_of(p, p + count, [&](unsigned char v) { return v >= _seedLevel && v < _level; })) {
-    binarise(nullptr);
+    thresholdPage(p, count, _level);
     return;
   }
 
-  // The seeds: 8-connected components of the pixels darker than the seed level.
-  std::vector<int> label(count, -1);
-  std::vector<Seed> seeds;
-  std::vector<size_t> stack;
+  // The page's tones and labels are kept in a frame of one paper pixel, so that the eight
+  // neighbours of a pixel lie at fixed offsets and need no bounds test; the pixels outside the
+  // page are paper, which neither fill enters. Neighbours are visited row by row, west to east,
+  // as over the page itself.
+  const size_t stride = static_cast<size_t>(w) + 2;
+  const size_t framed = stride * (static_cast<size_t>(h) + 2);
+  const auto cell = [stride](int x, int y) {
+    return (static_cast<size_t>(y) + 1) * stride + static_cast<size_t>(x) + 1;
+  };
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride);
+  const std::ptrdiff_t around[9] = {-row - 1, -row, -row + 1, -1, 0, 1, row - 1, row, row + 1};
   const int seedLevel = _seedLevel, level = _level;
-  for (size_t start = nextDarker(p, 0, count, seedLevel); start < count;
-       start = nextDarker(p, start + 1, count, seedLevel)) {
+  std::vector<unsigned char> tone(framed, kPaperTone);
+  for (int y = 0; y < h; y++) {
+    const unsigned char *from = p + static_cast<size_t>(y) * static_cast<size_t>(w);
+    unsigned char *to = tone.data() + cell(0, y);
+    for (int x = 0; x < w; x++)
+      to[x] = static_cast<unsigned char>((from[x] < level ? 1 : 0) + (from[x] < seedLevel ? 1 : 0));
+  }
+  // The seed pixels in page order, by their cells.
+  std::vector<size_t> queue;
+  queue.reserve(count / 4);
+  for (int y = 0; y < h; y++) {
+    const unsigned char *line = p + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (size_t x = nextDarker(line, 0, static_cast<size_t>(w), seedLevel);
+         x < static_cast<size_t>(w); x = nextDarker(line, x + 1, static_cast<size_t>(w), seedLevel))
+      queue.push_back(cell(static_cast<int>(x), y));
+  }
+
+  // The seeds: 8-connected components of the pixels darker than the seed level.
+  std::vector<int> label(framed, -1);
+  std::vector<Seed> seeds;
+  struct Pixel {
+    int x, y;
+  };
+  std::vector<Pixel> stack;
+  for (size_t start : queue) {
     if (label[start] >= 0) continue;
     const int id = static_cast<int>(seeds.size());
-    const int x0 = static_cast<int>(start % static_cast<size_t>(w));
-    const int y0 = static_cast<int>(start / static_cast<size_t>(w));
+    const int x0 = static_cast<int>(start % stride) - 1;
+    const int y0 = static_cast<int>(start / stride) - 1;
     Seed seed{x0, y0, x0, y0, InkMoments()};
     label[start] = id;
-    stack.assign(1, start);
+    stack.assign(1, Pixel{x0, y0});
     while (!stack.empty()) {
-      const size_t i = stack.back();
+      const Pixel at = stack.back();
       stack.pop_back();
-      const int x = static_cast<int>(i % static_cast<size_t>(w));
-      const int y = static_cast<int>(i / static_cast<size_t>(w));
-      seed.add(x, y);
-      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
-        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
-          const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-          if (label[q] < 0 && p[q] < seedLevel) {
-            label[q] = id;
-            stack.push_back(q);
-          }
+      seed.add(at.x, at.y);
+      const size_t i = cell(at.x, at.y);
+      for (int k = 0; k < 9; k++) {
+        const size_t q = i + static_cast<size_t>(around[k]);
+        if (label[q] < 0 && tone[q] == kSeedTone) {
+          label[q] = id;
+          stack.push_back(Pixel{at.x + k % 3 - 1, at.y + k / 3 - 1});
         }
+      }
     }
     seeds.push_back(seed);
   }
@@ -142,7 +180,7 @@ void GapCutter::apply() {
         s.width() <= kMaxCompactRatio * s.height() && s.spread() >= kMinCompactSpread * s.height())
       heights.push_back(s.height());
   if (heights.size() < kMinCompactSeeds) {
-    binarise(nullptr);
+    thresholdPage(p, count, _level);
     return;
   }
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
@@ -170,31 +208,28 @@ void GapCutter::apply() {
   };
 
   // Every seed grows over the ink of the lighter level, ring by ring, all at once.
-  std::vector<size_t> queue;
-  queue.reserve(count / 4);
-  for (size_t i = nextDarker(p, 0, count, seedLevel); i < count;
-       i = nextDarker(p, i + 1, count, seedLevel))
-    queue.push_back(i);
-  std::vector<unsigned char> cut(count, 0);
+  std::vector<unsigned char> cut(framed, 0);
+  int cutPixels = 0;
   for (size_t head = 0; head < queue.size(); head++) {
     const size_t i = queue[head];
-    const int x = static_cast<int>(i % static_cast<size_t>(w));
-    const int y = static_cast<int>(i / static_cast<size_t>(w));
-    for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
-      for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
-        const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-        if (p[q] >= level) continue;
-        if (label[q] < 0) {
-          label[q] = label[i];
-          queue.push_back(q);
-        } else if (label[q] != label[i] && parted(label[q], label[i])) {
-          cut[q] = 1;
-          cut[i] = 1;
-        }
+    const int own = label[i];
+    for (int k = 0; k < 9; k++) {
+      const size_t q = i + static_cast<size_t>(around[k]);
+      if (tone[q] == kPaperTone) continue;
+      if (label[q] < 0) {
+        label[q] = own;
+        queue.push_back(q);
+      } else if (label[q] != own && parted(label[q], own)) {
+        cutPixels += (1 - cut[q]) + (1 - cut[i]);
+        cut[q] = 1;
+        cut[i] = 1;
       }
+    }
   }
-  _cutPixels = static_cast<int>(std::count(cut.begin(), cut.end(), 1));
-  binarise(&cut);
+  _cutPixels = cutPixels;
+  for (int y = 0; y < h; y++)
+    thresholdPage(p + static_cast<size_t>(y) * static_cast<size_t>(w), cut.data() + cell(0, y),
+                  static_cast<size_t>(w), level);
 }
 
 }  // namespace varlo
