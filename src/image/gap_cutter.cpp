@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "image/ink_moments.h"
@@ -77,24 +78,25 @@ void thresholdPage(unsigned char *__restrict page, const unsigned char *__restri
     page[i] = static_cast<unsigned char>(((page[i] <= last) & (cut[i] == 0) ? 1 : 0) - 1);
 }
 
-// The first index from `i` on whose pixel is darker than `level`, or `count`. Pages are mostly
-// paper: blocks without such a pixel are passed whole, the test of a block in vector
-// instructions.
-size_t nextDarker(const unsigned char *page, size_t i, size_t count, int level) {
-  constexpr size_t kBlock = 32;
-  for (; i + kBlock <= count; i += kBlock) {
-    unsigned char any = 0;
-    for (size_t j = 0; j < kBlock; j++) any |= page[i + j] < level ? 1 : 0;
-    if (any != 0) break;
-  }
-  while (i < count && page[i] >= level) i++;
-  return i;
-}
-
 // Tones of the framed copy of the page: paper at the cut's level, ink between the two levels,
 // and seed ink below the seed level.
 constexpr unsigned char kPaperTone = 0;
 constexpr unsigned char kSeedTone = 2;
+
+// The tones of `count` pixels, for a level of 1 or more. As in thresholdPage, without a branch
+// and on pixels and tones that never overlap.
+void tonesOf(const unsigned char *__restrict page, unsigned char *__restrict tones, size_t count,
+             int level, int seedLevel) {
+  const unsigned char inkLast = static_cast<unsigned char>(std::min(level - 1, 255));
+  if (seedLevel <= 0) {
+    for (size_t i = 0; i < count; i++) tones[i] = page[i] <= inkLast ? 1 : 0;
+    return;
+  }
+  const unsigned char seedLast = static_cast<unsigned char>(std::min(seedLevel - 1, 255));
+  for (size_t i = 0; i < count; i++)
+    tones[i] =
+        static_cast<unsigned char>((page[i] <= inkLast ? 1 : 0) + (page[i] <= seedLast ? 1 : 0));
+}
 
 }  // namespace
 
@@ -126,22 +128,19 @@ void GapCutter::apply() {
   const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride);
   const std::ptrdiff_t around[9] = {-row - 1, -row, -row + 1, -1, 0, 1, row - 1, row, row + 1};
   const int seedLevel = _seedLevel, level = _level;
+  // Some pixel lies between the two levels, so the level is 1 or more.
   std::vector<unsigned char> tone(framed, kPaperTone);
-  for (int y = 0; y < h; y++) {
-    const unsigned char *from = p + static_cast<size_t>(y) * static_cast<size_t>(w);
-    unsigned char *to = tone.data() + cell(0, y);
-    for (int x = 0; x < w; x++)
-      to[x] = static_cast<unsigned char>((from[x] < level ? 1 : 0) + (from[x] < seedLevel ? 1 : 0));
-  }
-  // The seed pixels in page order, by their cells.
+  for (int y = 0; y < h; y++)
+    tonesOf(p + static_cast<size_t>(y) * static_cast<size_t>(w), tone.data() + cell(0, y),
+            static_cast<size_t>(w), level, seedLevel);
+  // The seed pixels in page order, by their cells; the C library finds them many bytes at a time.
   std::vector<size_t> queue;
   queue.reserve(count / 4);
-  for (int y = 0; y < h; y++) {
-    const unsigned char *line = p + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (size_t x = nextDarker(line, 0, static_cast<size_t>(w), seedLevel);
-         x < static_cast<size_t>(w); x = nextDarker(line, x + 1, static_cast<size_t>(w), seedLevel))
-      queue.push_back(cell(static_cast<int>(x), y));
-  }
+  for (const unsigned char *t = tone.data(), *end = t + framed;
+       (t = static_cast<const unsigned char *>(
+            std::memchr(t, kSeedTone, static_cast<size_t>(end - t)))) != nullptr;
+       t++)
+    queue.push_back(static_cast<size_t>(t - tone.data()));
 
   // The seeds: 8-connected components of the pixels darker than the seed level.
   std::vector<int> label(framed, -1);
