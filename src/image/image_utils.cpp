@@ -26,6 +26,16 @@ constexpr double kSlashRemainingShare = 0.56;
 // A band this close to horizontal is tested along the whole of every row.
 constexpr double kBandSlopeEps = 1e-9;
 
+// std::lround of an interpolated sample, which lies in [0, 255], without the library call: its
+// fraction is exact in double, and a half rounds up, away from zero. The sample is stored to a
+// volatile double first, so that an x87 unit rounds it to double as passing it to lround did.
+unsigned char roundedSample(double sample) {
+  volatile double stored = sample;
+  const double v = stored;
+  const int whole = static_cast<int>(v);
+  return static_cast<unsigned char>(whole + (v - whole >= 0.5 ? 1 : 0));
+}
+
 // The part of a segment's box that lies on the page, in segment coordinates.
 struct Overlap {
   int fromX, toX, fromY, toY;
@@ -125,7 +135,7 @@ void ImageUtils::resample(const Image &source, double factor, Image &target) {
       const double tx = txs[static_cast<size_t>(x)];
       const double top = a * (1 - tx) + b * tx;
       const double bottom = c * (1 - tx) + d * tx;
-      out[x] = static_cast<unsigned char>(std::lround(top * (1 - ty) + bottom * ty));
+      out[x] = roundedSample(top * (1 - ty) + bottom * ty);
     }
   }
   std::swap(target, scaled);
