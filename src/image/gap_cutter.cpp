@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -68,20 +69,22 @@ void thresholdPage(unsigned char *__restrict page, size_t count, int level) {
 }
 
 void thresholdPage(unsigned char *__restrict page, const unsigned char *__restrict cut,
-                   size_t count, int level) {
+                   unsigned char mark, size_t count, int level) {
   if (level <= 0) {
     std::fill(page, page + count, kPaperByte);
     return;
   }
   const unsigned char last = static_cast<unsigned char>(std::min(level - 1, 255));
   for (size_t i = 0; i < count; i++)
-    page[i] = static_cast<unsigned char>(((page[i] <= last) & (cut[i] == 0) ? 1 : 0) - 1);
+    page[i] = static_cast<unsigned char>(((page[i] <= last) & ((cut[i] & mark) == 0) ? 1 : 0) - 1);
 }
 
 // Tones of the framed copy of the page: paper at the cut's level, ink between the two levels,
 // and seed ink below the seed level.
 constexpr unsigned char kPaperTone = 0;
 constexpr unsigned char kSeedTone = 2;
+// Added to the tone of a pixel the cut makes paper.
+constexpr unsigned char kCutMark = 4;
 
 // The tones of `count` pixels, for a level of 1 or more. As in thresholdPage, without a branch
 // and on pixels and tones that never overlap.
@@ -134,13 +137,14 @@ void GapCutter::apply() {
     tonesOf(p + static_cast<size_t>(y) * static_cast<size_t>(w), tone.data() + cell(0, y),
             static_cast<size_t>(w), level, seedLevel);
   // The seed pixels in page order, by their cells; the C library finds them many bytes at a time.
-  std::vector<size_t> queue;
+  // Cell indices fit 32 bits: pages hold at most Image::kMaxPixels pixels.
+  std::vector<std::uint32_t> queue;
   queue.reserve(count / 4);
   for (const unsigned char *t = tone.data(), *end = t + framed;
        (t = static_cast<const unsigned char *>(
             std::memchr(t, kSeedTone, static_cast<size_t>(end - t)))) != nullptr;
        t++)
-    queue.push_back(static_cast<size_t>(t - tone.data()));
+    queue.push_back(static_cast<std::uint32_t>(t - tone.data()));
 
   // The seeds: 8-connected components of the pixels darker than the seed level.
   std::vector<int> label(framed, -1);
@@ -149,7 +153,7 @@ void GapCutter::apply() {
     int x, y;
   };
   std::vector<Pixel> stack;
-  for (size_t start : queue) {
+  for (const std::uint32_t start : queue) {
     if (label[start] >= 0) continue;
     const int id = static_cast<int>(seeds.size());
     const int x0 = static_cast<int>(start % stride) - 1;
@@ -164,7 +168,7 @@ void GapCutter::apply() {
       const size_t i = cell(at.x, at.y);
       for (int k = 0; k < 9; k++) {
         const size_t q = i + static_cast<size_t>(around[k]);
-        if (label[q] < 0 && tone[q] == kSeedTone) {
+        if (tone[q] == kSeedTone && label[q] < 0) {
           label[q] = id;
           stack.push_back(Pixel{at.x + k % 3 - 1, at.y + k / 3 - 1});
         }
@@ -207,28 +211,27 @@ void GapCutter::apply() {
   };
 
   // Every seed grows over the ink of the lighter level, ring by ring, all at once.
-  std::vector<unsigned char> cut(framed, 0);
   int cutPixels = 0;
   for (size_t head = 0; head < queue.size(); head++) {
     const size_t i = queue[head];
     const int own = label[i];
     for (int k = 0; k < 9; k++) {
       const size_t q = i + static_cast<size_t>(around[k]);
-      if (tone[q] == kPaperTone) continue;
+      if ((tone[q] & ~kCutMark) == kPaperTone) continue;
       if (label[q] < 0) {
         label[q] = own;
-        queue.push_back(q);
+        queue.push_back(static_cast<std::uint32_t>(q));
       } else if (label[q] != own && parted(label[q], own)) {
-        cutPixels += (1 - cut[q]) + (1 - cut[i]);
-        cut[q] = 1;
-        cut[i] = 1;
+        cutPixels += ((tone[q] & kCutMark) == 0 ? 1 : 0) + ((tone[i] & kCutMark) == 0 ? 1 : 0);
+        tone[q] |= kCutMark;
+        tone[i] |= kCutMark;
       }
     }
   }
   _cutPixels = cutPixels;
   for (int y = 0; y < h; y++)
-    thresholdPage(p + static_cast<size_t>(y) * static_cast<size_t>(w), cut.data() + cell(0, y),
-                  static_cast<size_t>(w), level);
+    thresholdPage(p + static_cast<size_t>(y) * static_cast<size_t>(w), tone.data() + cell(0, y),
+                  kCutMark, static_cast<size_t>(w), level);
 }
 
 }  // namespace varlo
