@@ -40,10 +40,14 @@ int Binarizer::_getThreshold() const {
 void Binarizer::apply() {
   unsigned char *p = _image.pixels();
   const size_t n = static_cast<size_t>(_image.getWidth()) * static_cast<size_t>(_image.getHeight());
-  // One table lookup a pixel instead of a comparison with a branch.
-  unsigned char mapped[kGreyLevels];
-  for (int v = 0; v < kGreyLevels; v++) mapped[v] = v < _threshold ? 0 : 255;
-  for (size_t i = 0; i < n; i++) p[i] = mapped[p[i]];
+  // The threshold is 0 to 255: below it is ink. A comparison without a branch, which the compiler
+  // turns into vector instructions.
+  if (_threshold <= 0) {
+    std::fill(p, p + n, 255);
+    return;
+  }
+  const unsigned char last = static_cast<unsigned char>(_threshold - 1);
+  for (size_t i = 0; i < n; i++) p[i] = static_cast<unsigned char>((p[i] <= last ? 1 : 0) - 1);
 }
 
 }  // namespace varlo

@@ -1,6 +1,7 @@
 #include "image/convolver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/exception.h"
@@ -27,6 +28,99 @@ unsigned char filtered(int sum, double scale) {
   volatile double value = static_cast<double>(sum) * scale;
   double v = value;
   return v < 0 ? 0 : v > 255 ? 255 : static_cast<unsigned char>(v);
+}
+
+// The sums of every row of a square kernel of `kSize` over `count` pixels at once, one store a
+// pixel instead of one a weight; `rows[k]` is where kernel row k starts reading. The centre row
+// takes only the pixel itself and those right of it, as the caller does.
+template <int kSize>
+void partialSums(int *__restrict partial, const unsigned char *const *rows, const int *kernel,
+                 int count) {
+  constexpr int kHalf = kSize / 2;
+  // Weights and pixels fit 16 bits, which vector units multiply far faster than 32; the products
+  // and sums are still taken in int.
+  std::int16_t weights[kSize][kSize];
+  for (int k = 0; k < kSize; k++)
+    for (int j = 0; j < kSize; j++)
+      weights[k][j] =
+          static_cast<std::int16_t>(k == kHalf && j < kHalf ? 0 : kernel[k * kSize + j]);
+  const unsigned char *source[kSize];
+  for (int k = 0; k < kSize; k++) source[k] = rows[k];
+  for (int i = 0; i < count; i++) {
+    int sum = 0;
+    for (int k = 0; k < kSize; k++)
+      for (int j = 0; j < kSize; j++)
+        sum += weights[k][j] * static_cast<std::int16_t>(source[k][i + j]);
+    partial[i] = sum;
+  }
+}
+
+// What a row's filter reads besides its pixels.
+struct RowFilter {
+  const int *partial;
+  int count;
+  const int *centre;
+  bool paperStays;
+  int paperPartial;
+  bool tabled;
+  const unsigned char *values;
+  int lowest;
+  double scale;
+};
+
+// Filters the `count` pixels of a row from `first` on, each after the ones left of it: `hx`
+// pixels left of each one have been filtered by then. The general form reads them back from the
+// row; the forms for the kernels' usual half widths keep them in registers, which spares the
+// wait for every pixel's store before the next one's sum.
+void filterRow(unsigned char *row, int first, int hx, const RowFilter &f) {
+  for (int i = 0; i < f.count; i++) {
+    const int x = first + i;
+    int sum = f.partial[static_cast<size_t>(i)];
+    const unsigned char *window = row + (x - hx);
+    if (f.paperStays && sum == f.paperPartial &&
+        std::all_of(window, window + hx, [](unsigned char v) { return v == kPaper; })) {
+      int end = i + 1;
+      while (end < f.count && f.partial[static_cast<size_t>(end)] == f.paperPartial) end++;
+      std::fill(row + x, row + first + end, kPaper);
+      i = end - 1;
+      continue;
+    }
+    for (int j = 0; j < hx; j++) sum += f.centre[j] * window[j];
+    row[x] = f.tabled ? f.values[static_cast<size_t>(sum - f.lowest)] : filtered(sum, f.scale);
+  }
+}
+
+template <int kHalf>
+void filterRowHeld(unsigned char *row, int first, const RowFilter &f) {
+  static_assert(kHalf == 1 || kHalf == 2, "rows of half width 1 or 2");
+  // The filtered pixels one and two left of the current one.
+  int left1 = row[first - 1];
+  int left2 = kHalf == 2 ? row[first - 2] : 0;
+  const int c0 = f.centre[0], c1 = kHalf == 2 ? f.centre[1] : 0;
+  for (int i = 0; i < f.count; i++) {
+    const int x = first + i;
+    int sum = f.partial[static_cast<size_t>(i)];
+    if (f.paperStays && sum == f.paperPartial && left1 == kPaper &&
+        (kHalf == 1 || left2 == kPaper)) {
+      int end = i + 1;
+      while (end < f.count && f.partial[static_cast<size_t>(end)] == f.paperPartial) end++;
+      std::fill(row + x, row + first + end, kPaper);
+      i = end - 1;
+      // Both left pixels are paper now: the run's, or the one before it.
+      left1 = left2 = kPaper;
+      continue;
+    }
+    // The window's pixels from the left: two left, then one left.
+    if (kHalf == 2)
+      sum += c0 * left2 + c1 * left1;
+    else
+      sum += c0 * left1;
+    const int value =
+        f.tabled ? f.values[static_cast<size_t>(sum - f.lowest)] : filtered(sum, f.scale);
+    row[x] = static_cast<unsigned char>(value);
+    left2 = left1;
+    left1 = value;
+  }
 }
 
 }  // namespace
@@ -92,36 +186,43 @@ void Convolver::apply() {
       paperPartial += _kernel[static_cast<size_t>(k * _kernelWidth + j)] * kPaper;
   for (int j = 0; j < hx; j++) paperLeft += centre[j] * kPaper;
   const bool paperStays = filtered(paperPartial + paperLeft, _scale) == kPaper;
+  const RowFilter rowFilter{partial.data(), count,         centre, paperStays, paperPartial,
+                            tabled,         values.data(), lowest, _scale};
+  const bool square = _kernelWidth == _kernelHeight && (_kernelWidth == 3 || _kernelWidth == 5) &&
+                      std::all_of(_kernel.begin(), _kernel.end(), [](int weight) {
+                        return weight >= INT16_MIN && weight <= INT16_MAX;
+                      });
   for (int y = hy; y < h - hy; y++) {
-    std::fill(partial.begin(), partial.end(), 0);
     unsigned char *row = p + static_cast<size_t>(y) * w;
-    for (int k = 0; k < _kernelHeight; k++) {
-      const unsigned char *source = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
-      // Of the current row, only the pixels left of each one are filtered when it is done: the
-      // share of the pixel itself and of those right of it is taken here with the other rows'.
-      for (int j = k == hy ? hx : 0; j < _kernelWidth; j++) {
-        const int weight = _kernel[static_cast<size_t>(k * _kernelWidth + j)];
-        if (weight == 0) continue;
-        // The sums and the page never overlap; saying so lets the compiler use vector
-        // instructions.
-        addWeighted(partial.data(), source + j, count, weight);
+    // Of the current row, only the pixels left of each one are filtered when it is done: the
+    // share of the pixel itself and of those right of it is taken here with the other rows'.
+    if (square) {
+      const unsigned char *rows[5];
+      for (int k = 0; k < _kernelHeight; k++)
+        rows[k] = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
+      if (_kernelWidth == 5)
+        partialSums<5>(partial.data(), rows, _kernel.data(), count);
+      else
+        partialSums<3>(partial.data(), rows, _kernel.data(), count);
+    } else {
+      std::fill(partial.begin(), partial.end(), 0);
+      for (int k = 0; k < _kernelHeight; k++) {
+        const unsigned char *source = p + static_cast<size_t>(y - hy + k) * w + (first - hx);
+        for (int j = k == hy ? hx : 0; j < _kernelWidth; j++) {
+          const int weight = _kernel[static_cast<size_t>(k * _kernelWidth + j)];
+          if (weight == 0) continue;
+          // The sums and the page never overlap; saying so lets the compiler use vector
+          // instructions.
+          addWeighted(partial.data(), source + j, count, weight);
+        }
       }
     }
-    for (int i = 0; i < count; i++) {
-      const int x = first + i;
-      int sum = partial[static_cast<size_t>(i)];
-      const unsigned char *window = row + (x - hx);
-      if (paperStays && sum == paperPartial &&
-          std::all_of(window, window + hx, [](unsigned char v) { return v == kPaper; })) {
-        int end = i + 1;
-        while (end < count && partial[static_cast<size_t>(end)] == paperPartial) end++;
-        std::fill(row + x, row + first + end, kPaper);
-        i = end - 1;
-        continue;
-      }
-      for (int j = 0; j < hx; j++) sum += centre[j] * window[j];
-      row[x] = tabled ? values[static_cast<size_t>(sum - lowest)] : filtered(sum, _scale);
-    }
+    if (hx == 2)
+      filterRowHeld<2>(row, first, rowFilter);
+    else if (hx == 1)
+      filterRowHeld<1>(row, first, rowFilter);
+    else
+      filterRow(row, first, hx, rowFilter);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "image/ink_moments.h"
@@ -33,6 +34,27 @@ using Group = std::vector<size_t>;
 // The erosion (or dilation) of `mask` by the square of side 2 r + 1: the AND (or OR) of the
 // pixels up to r away along the row, then along the column; outside the page counts as unset.
 // Every inner loop runs over a row's pixels independently, which the compiler vectorises.
+// One step of the row pass: each pixel of `out` combined with the pixels of `in` k left and k
+// right of it, the pixels beyond the row's ends unset. The two rows never overlap; the pixels
+// whose both partners lie in the row make a loop of their own without a test.
+void morphRow(unsigned char *__restrict out, const unsigned char *__restrict in, int w, int k,
+              bool dilate) {
+  const int inner = std::max(k, 0), innerEnd = std::max(inner, w - k);
+  const auto edge = [&](int x) {
+    const unsigned char left = x >= k ? in[x - k] : 0, right = x + k < w ? in[x + k] : 0;
+    out[x] = dilate ? static_cast<unsigned char>(out[x] | left | right)
+                    : static_cast<unsigned char>(out[x] & left & right);
+  };
+  for (int x = 0; x < std::min(inner, w); x++) edge(x);
+  if (dilate)
+    for (int x = inner; x < innerEnd; x++)
+      out[x] = static_cast<unsigned char>(out[x] | in[x - k] | in[x + k]);
+  else
+    for (int x = inner; x < innerEnd; x++)
+      out[x] = static_cast<unsigned char>(out[x] & in[x - k] & in[x + k]);
+  for (int x = std::max(innerEnd, std::min(inner, w)); x < w; x++) edge(x);
+}
+
 void morph(Mask &mask, int w, int h, int r, bool dilate) {
   const size_t width = static_cast<size_t>(w);
   Mask rows(mask.size());
@@ -40,12 +62,7 @@ void morph(Mask &mask, int w, int h, int r, bool dilate) {
     const unsigned char *in = mask.data() + y * width;
     unsigned char *out = rows.data() + y * width;
     std::copy(in, in + width, out);
-    for (int k = 1; k <= r; k++)
-      for (int x = 0; x < w; x++) {
-        const unsigned char left = x >= k ? in[x - k] : 0, right = x + k < w ? in[x + k] : 0;
-        out[x] = dilate ? static_cast<unsigned char>(out[x] | left | right)
-                        : static_cast<unsigned char>(out[x] & left & right);
-      }
+    for (int k = 1; k <= r; k++) morphRow(out, in, w, k, dilate);
   }
   for (int y = 0; y < h; y++) {
     unsigned char *out = mask.data() + y * width;
@@ -67,12 +84,28 @@ void morph(Mask &mask, int w, int h, int r, bool dilate) {
   }
 }
 
+// The pixels the binarisation left paper whose grey lies from `level` up to below `paleLevel`.
+// The masks never overlap the pages, and the test takes no branch: the compiler then uses
+// vector instructions.
+void paleOf(const unsigned char *__restrict binary, const unsigned char *__restrict grey,
+            unsigned char *__restrict pale, size_t count, int level, int paleLevel) {
+  for (size_t i = 0; i < count; i++) {
+    const int g = grey[i];
+    pale[i] = static_cast<unsigned char>((binary[i] != kInk) & (g >= level) & (g < paleLevel));
+  }
+}
+
 // The 8-connected groups of set pixels.
 std::vector<Group> groupsOf(const Mask &mask, int w, int h) {
   std::vector<Group> groups;
   Mask seen(mask.size(), 0);
+  // Masks are mostly unset, and a set pixel is 1: the C library finds the next one many bytes at
+  // a time.
   for (size_t start = 0; start < mask.size(); start++) {
-    if (mask[start] == 0 || seen[start] != 0) continue;
+    const void *next = std::memchr(mask.data() + start, 1, mask.size() - start);
+    if (next == nullptr) break;
+    start = static_cast<size_t>(static_cast<const unsigned char *>(next) - mask.data());
+    if (seen[start] != 0) continue;
     Group group(1, start);
     seen[start] = 1;
     for (size_t next = 0; next < group.size(); next++) {
@@ -198,10 +231,7 @@ int FaintStrokes::restore(Image &binary, const Image &grey, int level, int paleL
     return 0;
   const size_t n = static_cast<size_t>(w) * h;
   Mask pale(n, 0);
-  for (size_t i = 0; i < n; i++) {
-    const int g = grey[static_cast<int>(i)];
-    pale[i] = binary[static_cast<int>(i)] != kInk && g >= level && g < paleLevel ? 1 : 0;
-  }
+  paleOf(binary.pixels(), grey.pixels(), pale.data(), n, level, paleLevel);
   // The opening: rims and specks go, patches thicker than them stay.
   Mask patches = pale;
   morph(patches, w, h, radius, false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "image/ink_moments.h"
@@ -54,30 +56,49 @@ struct Seed {
 enum class Kind { kOther, kLetter, kLine };
 
 // The pixels darker than `level` become ink, the others paper; with `cut`, the pixels it marks
-// become paper too. The page and the marks never overlap; saying so lets the compiler use vector
-// instructions.
+// become paper too. The page and the marks never overlap, and the result is worked out without
+// a branch: saying both lets the compiler use vector instructions.
 void thresholdPage(unsigned char *__restrict page, size_t count, int level) {
-  for (size_t i = 0; i < count; i++) page[i] = page[i] < level ? kInkByte : kPaperByte;
+  if (level <= 0) {
+    std::fill(page, page + count, kPaperByte);
+    return;
+  }
+  const unsigned char last = static_cast<unsigned char>(std::min(level - 1, 255));
+  for (size_t i = 0; i < count; i++)
+    page[i] = static_cast<unsigned char>((page[i] <= last ? 1 : 0) - 1);
 }
 
 void thresholdPage(unsigned char *__restrict page, const unsigned char *__restrict cut,
-                   size_t count, int level) {
+                   unsigned char mark, size_t count, int level) {
+  if (level <= 0) {
+    std::fill(page, page + count, kPaperByte);
+    return;
+  }
+  const unsigned char last = static_cast<unsigned char>(std::min(level - 1, 255));
   for (size_t i = 0; i < count; i++)
-    page[i] = page[i] < level && cut[i] == 0 ? kInkByte : kPaperByte;
+    page[i] = static_cast<unsigned char>(((page[i] <= last) & ((cut[i] & mark) == 0) ? 1 : 0) - 1);
 }
 
-// The first index from `i` on whose pixel is darker than `level`, or `count`. Pages are mostly
-// paper: blocks without such a pixel are passed whole, the test of a block in vector
-// instructions.
-size_t nextDarker(const unsigned char *page, size_t i, size_t count, int level) {
-  constexpr size_t kBlock = 32;
-  for (; i + kBlock <= count; i += kBlock) {
-    unsigned char any = 0;
-    for (size_t j = 0; j < kBlock; j++) any |= page[i + j] < level ? 1 : 0;
-    if (any != 0) break;
+// Tones of the framed copy of the page: paper at the cut's level, ink between the two levels,
+// and seed ink below the seed level.
+constexpr unsigned char kPaperTone = 0;
+constexpr unsigned char kSeedTone = 2;
+// Added to the tone of a pixel the cut makes paper.
+constexpr unsigned char kCutMark = 4;
+
+// The tones of `count` pixels, for a level of 1 or more. As in thresholdPage, without a branch
+// and on pixels and tones that never overlap.
+void tonesOf(const unsigned char *__restrict page, unsigned char *__restrict tones, size_t count,
+             int level, int seedLevel) {
+  const unsigned char inkLast = static_cast<unsigned char>(std::min(level - 1, 255));
+  if (seedLevel <= 0) {
+    for (size_t i = 0; i < count; i++) tones[i] = page[i] <= inkLast ? 1 : 0;
+    return;
   }
-  while (i < count && page[i] >= level) i++;
-  return i;
+  const unsigned char seedLast = static_cast<unsigned char>(std::min(seedLevel - 1, 255));
+  for (size_t i = 0; i < count; i++)
+    tones[i] =
+        static_cast<unsigned char>((page[i] <= inkLast ? 1 : 0) + (page[i] <= seedLast ? 1 : 0));
 }
 
 }  // namespace
@@ -91,47 +112,67 @@ void GapCutter::apply() {
   const int w = _image.getWidth(), h = _image.getHeight();
   unsigned char *p = _image.pixels();
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  const auto binarise = [&](const std::vector<unsigned char> *cut) {
-    if (cut == nullptr)
-      thresholdPage(p, count, _level);
-    else
-      thresholdPage(p, cut->data(), count, _level);
-  };
   // Without grey between the two levels (a page of two levels) no seed can grow.
   if (_seedLevel >= _level ||
       std::none_of(p, p + count, [&](unsigned char v) { return v >= _seedLevel && v < _level; })) {
-    binarise(nullptr);
+    thresholdPage(p, count, _level);
     return;
   }
 
-  // The seeds: 8-connected components of the pixels darker than the seed level.
-  std::vector<int> label(count, -1);
-  std::vector<Seed> seeds;
-  std::vector<size_t> stack;
+  // The page's tones and labels are kept in a frame of one paper pixel, so that the eight
+  // neighbours of a pixel lie at fixed offsets and need no bounds test; the pixels outside the
+  // page are paper, which neither fill enters. Neighbours are visited row by row, west to east,
+  // as over the page itself.
+  const size_t stride = static_cast<size_t>(w) + 2;
+  const size_t framed = stride * (static_cast<size_t>(h) + 2);
+  const auto cell = [stride](int x, int y) {
+    return (static_cast<size_t>(y) + 1) * stride + static_cast<size_t>(x) + 1;
+  };
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(stride);
+  const std::ptrdiff_t around[9] = {-row - 1, -row, -row + 1, -1, 0, 1, row - 1, row, row + 1};
   const int seedLevel = _seedLevel, level = _level;
-  for (size_t start = nextDarker(p, 0, count, seedLevel); start < count;
-       start = nextDarker(p, start + 1, count, seedLevel)) {
+  // Some pixel lies between the two levels, so the level is 1 or more.
+  std::vector<unsigned char> tone(framed, kPaperTone);
+  for (int y = 0; y < h; y++)
+    tonesOf(p + static_cast<size_t>(y) * static_cast<size_t>(w), tone.data() + cell(0, y),
+            static_cast<size_t>(w), level, seedLevel);
+  // The seed pixels in page order, by their cells; the C library finds them many bytes at a time.
+  // Cell indices fit 32 bits: pages hold at most Image::kMaxPixels pixels.
+  std::vector<std::uint32_t> queue;
+  queue.reserve(count / 4);
+  for (const unsigned char *t = tone.data(), *end = t + framed;
+       (t = static_cast<const unsigned char *>(
+            std::memchr(t, kSeedTone, static_cast<size_t>(end - t)))) != nullptr;
+       t++)
+    queue.push_back(static_cast<std::uint32_t>(t - tone.data()));
+
+  // The seeds: 8-connected components of the pixels darker than the seed level.
+  std::vector<int> label(framed, -1);
+  std::vector<Seed> seeds;
+  struct Pixel {
+    int x, y;
+  };
+  std::vector<Pixel> stack;
+  for (const std::uint32_t start : queue) {
     if (label[start] >= 0) continue;
     const int id = static_cast<int>(seeds.size());
-    const int x0 = static_cast<int>(start % static_cast<size_t>(w));
-    const int y0 = static_cast<int>(start / static_cast<size_t>(w));
+    const int x0 = static_cast<int>(start % stride) - 1;
+    const int y0 = static_cast<int>(start / stride) - 1;
     Seed seed{x0, y0, x0, y0, InkMoments()};
     label[start] = id;
-    stack.assign(1, start);
+    stack.assign(1, Pixel{x0, y0});
     while (!stack.empty()) {
-      const size_t i = stack.back();
+      const Pixel at = stack.back();
       stack.pop_back();
-      const int x = static_cast<int>(i % static_cast<size_t>(w));
-      const int y = static_cast<int>(i / static_cast<size_t>(w));
-      seed.add(x, y);
-      for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
-        for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
-          const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-          if (label[q] < 0 && p[q] < seedLevel) {
-            label[q] = id;
-            stack.push_back(q);
-          }
+      seed.add(at.x, at.y);
+      const size_t i = cell(at.x, at.y);
+      for (int k = 0; k < 9; k++) {
+        const size_t q = i + static_cast<size_t>(around[k]);
+        if (tone[q] == kSeedTone && label[q] < 0) {
+          label[q] = id;
+          stack.push_back(Pixel{at.x + k % 3 - 1, at.y + k / 3 - 1});
         }
+      }
     }
     seeds.push_back(seed);
   }
@@ -142,7 +183,7 @@ void GapCutter::apply() {
         s.width() <= kMaxCompactRatio * s.height() && s.spread() >= kMinCompactSpread * s.height())
       heights.push_back(s.height());
   if (heights.size() < kMinCompactSeeds) {
-    binarise(nullptr);
+    thresholdPage(p, count, _level);
     return;
   }
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
@@ -170,31 +211,27 @@ void GapCutter::apply() {
   };
 
   // Every seed grows over the ink of the lighter level, ring by ring, all at once.
-  std::vector<size_t> queue;
-  queue.reserve(count / 4);
-  for (size_t i = nextDarker(p, 0, count, seedLevel); i < count;
-       i = nextDarker(p, i + 1, count, seedLevel))
-    queue.push_back(i);
-  std::vector<unsigned char> cut(count, 0);
+  int cutPixels = 0;
   for (size_t head = 0; head < queue.size(); head++) {
     const size_t i = queue[head];
-    const int x = static_cast<int>(i % static_cast<size_t>(w));
-    const int y = static_cast<int>(i / static_cast<size_t>(w));
-    for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ny++)
-      for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); nx++) {
-        const size_t q = static_cast<size_t>(ny) * static_cast<size_t>(w) + nx;
-        if (p[q] >= level) continue;
-        if (label[q] < 0) {
-          label[q] = label[i];
-          queue.push_back(q);
-        } else if (label[q] != label[i] && parted(label[q], label[i])) {
-          cut[q] = 1;
-          cut[i] = 1;
-        }
+    const int own = label[i];
+    for (int k = 0; k < 9; k++) {
+      const size_t q = i + static_cast<size_t>(around[k]);
+      if ((tone[q] & ~kCutMark) == kPaperTone) continue;
+      if (label[q] < 0) {
+        label[q] = own;
+        queue.push_back(static_cast<std::uint32_t>(q));
+      } else if (label[q] != own && parted(label[q], own)) {
+        cutPixels += ((tone[q] & kCutMark) == 0 ? 1 : 0) + ((tone[i] & kCutMark) == 0 ? 1 : 0);
+        tone[q] |= kCutMark;
+        tone[i] |= kCutMark;
       }
+    }
   }
-  _cutPixels = static_cast<int>(std::count(cut.begin(), cut.end(), 1));
-  binarise(&cut);
+  _cutPixels = cutPixels;
+  for (int y = 0; y < h; y++)
+    thresholdPage(p + static_cast<size_t>(y) * static_cast<size_t>(w), tone.data() + cell(0, y),
+                  kCutMark, static_cast<size_t>(w), level);
 }
 
 }  // namespace varlo

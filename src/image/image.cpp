@@ -66,10 +66,16 @@ double Image::density() const {
 
 void Image::copy(const Image &other) {
   if (&other == this) return;
-  clear();
-  if (!other.isInit()) return;
-  init(other._width, other._height);
+  if (!other.isInit()) {
+    clear();
+    return;
+  }
+  // Storage of the same size is written over; either way the pixels are copied straight in,
+  // without filling them first.
+  if (_pixels.size() != other._pixels.size()) clear();
   _pixels = other._pixels;
+  _width = other._width;
+  _height = other._height;
 }
 
 void Image::emptyCopy(const Image &other) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,28 @@ constexpr double kMinusMaxCapShare = 0.75;
 constexpr double kSlashRemainingShare = 0.56;
 // A band this close to horizontal is tested along the whole of every row.
 constexpr double kBandSlopeEps = 1e-9;
+
+// std::lround of an interpolated sample, which lies in [0, 255], without the library call: its
+// fraction is exact in double, and a half rounds up, away from zero. The sample is stored to a
+// volatile double first, so that an x87 unit rounds it to double as passing it to lround did.
+unsigned char roundedSample(double sample) {
+  volatile double stored = sample;
+  const double v = stored;
+  const int whole = static_cast<int>(v);
+  return static_cast<unsigned char>(whole + (v - whole >= 0.5 ? 1 : 0));
+}
+
+// Copies a row of a segment onto a row of the page; `careful`: onto its paper only. A segment
+// and the page it goes onto never share pixels, and the choice takes no branch: the compiler
+// then uses vector instructions.
+void putRow(unsigned char *__restrict target, const unsigned char *__restrict source, size_t count,
+            bool careful) {
+  if (!careful) {
+    std::memcpy(target, source, count);
+    return;
+  }
+  for (size_t i = 0; i < count; i++) target[i] = target[i] == kPaper ? source[i] : target[i];
+}
 
 // The part of a segment's box that lies on the page, in segment coordinates.
 struct Overlap {
@@ -125,7 +148,7 @@ void ImageUtils::resample(const Image &source, double factor, Image &target) {
       const double tx = txs[static_cast<size_t>(x)];
       const double top = a * (1 - tx) + b * tx;
       const double bottom = c * (1 - tx) + d * tx;
-      out[x] = static_cast<unsigned char>(std::lround(top * (1 - ty) + bottom * ty));
+      out[x] = roundedSample(top * (1 - ty) + bottom * ty);
     }
   }
   std::swap(target, scaled);
@@ -168,13 +191,14 @@ Vec2d ImageUtils::toPage(const Vec2d &p, const Image &page) {
 
 void ImageUtils::putSegment(Image &page, const Segment &segment, bool careful) {
   const Overlap o = overlapWithPage(page, segment);
+  if (o.toX <= o.fromX) return;
   const int pw = page.getWidth(), sw = segment.getWidth();
-  for (int j = o.fromY; j < o.toY; j++)
-    for (int i = o.fromX; i < o.toX; i++) {
-      unsigned char &target = page[(segment.getX() + i) + (segment.getY() + j) * pw];
-      if (careful && target != kPaper) continue;
-      target = segment[i + j * sw];
-    }
+  for (int j = o.fromY; j < o.toY; j++) {
+    unsigned char *target =
+        page.pixels() + (segment.getX() + o.fromX) + static_cast<size_t>(segment.getY() + j) * pw;
+    const unsigned char *source = segment.pixels() + o.fromX + static_cast<size_t>(j) * sw;
+    putRow(target, source, static_cast<size_t>(o.toX - o.fromX), careful);
+  }
 }
 
 void ImageUtils::cutSegment(Image &page, const Segment &segment) {

@@ -17,22 +17,38 @@ constexpr int kSharpenWeight = 1;
 
 unsigned char clampLevel(int v) { return static_cast<unsigned char>(std::min(255, std::max(0, v))); }
 
+// The middle one of nine values, by the exchange network of 19 comparisons that leaves it in
+// the middle place: the same value a selection finds, without its branches.
+unsigned char middleOfNine(unsigned char *v) {
+  const auto order = [v](int a, int b) {
+    const unsigned char low = std::min(v[a], v[b]), high = std::max(v[a], v[b]);
+    v[a] = low;
+    v[b] = high;
+  };
+  order(1, 2), order(4, 5), order(7, 8), order(0, 1), order(3, 4), order(6, 7);
+  order(1, 2), order(4, 5), order(7, 8), order(0, 3), order(5, 8), order(4, 7);
+  order(3, 6), order(1, 4), order(2, 5), order(4, 7), order(4, 2), order(6, 4);
+  order(4, 2);
+  return v[4];
+}
+
 // The 3 x 3 median, edges replicated.
 void median3(const std::vector<unsigned char> &in, int w, int h, unsigned char *out) {
   unsigned char window[9];
-  for (int y = 0; y < h; y++)
+  for (int y = 0; y < h; y++) {
+    const unsigned char *rows[3];
+    for (int dy = -1; dy <= 1; dy++)
+      rows[dy + 1] = in.data() + static_cast<size_t>(std::min(h - 1, std::max(0, y + dy))) * w;
     for (int x = 0; x < w; x++) {
-      int n = 0;
-      for (int dy = -1; dy <= 1; dy++) {
-        const int yy = std::min(h - 1, std::max(0, y + dy));
-        for (int dx = -1; dx <= 1; dx++) {
-          const int xx = std::min(w - 1, std::max(0, x + dx));
-          window[n++] = in[static_cast<size_t>(xx) + static_cast<size_t>(yy) * w];
-        }
+      const int left = std::max(0, x - 1), right = std::min(w - 1, x + 1);
+      for (int r = 0; r < 3; r++) {
+        window[3 * r] = rows[r][left];
+        window[3 * r + 1] = rows[r][x];
+        window[3 * r + 2] = rows[r][right];
       }
-      std::nth_element(window, window + 4, window + 9);
-      out[static_cast<size_t>(x) + static_cast<size_t>(y) * w] = window[4];
+      out[static_cast<size_t>(x) + static_cast<size_t>(y) * w] = middleOfNine(window);
     }
+  }
 }
 
 // Sums of three along rows, then along columns, edges replicated: nine times a 3 x 3 box blur.

@@ -178,6 +178,13 @@ void ChemicalStructureRecognizer::setImage(const Image &image) { _img.copy(image
 
 void ChemicalStructureRecognizer::image2mol(const Image &image, Molecule &molecule) {
   setImage(image);
+  // The caller's page stays as it is while the run reads it: the label repairs read it there
+  // instead of from a copy of their own.
+  struct Source {
+    ChemicalStructureRecognizer &recognizer;
+    ~Source() { recognizer._source = recognizer._greyPage = nullptr; }
+  } source{*this};
+  if (&image != &_img) _source = &image;
   recognize(molecule);
 }
 
@@ -212,9 +219,9 @@ void ChemicalStructureRecognizer::_processFilter() {
     binarizer.apply();
   }
   const int paleLevel = settings.has(keys::kPaleLevel) ? settings[keys::kPaleLevel].intValue : 0;
-  if (paleLevel > level && _grey.isInit()) {
+  if (paleLevel > level && _greyPage != nullptr) {
     const int rim = settings.has(keys::kPaleRim) ? settings[keys::kPaleRim].intValue : 1;
-    const int patches = FaintStrokes::restore(_img, _grey, level, paleLevel, rim);
+    const int patches = FaintStrokes::restore(_img, *_greyPage, level, paleLevel, rim);
     if (patches > 0) getLog().print(false, "Put back %d pale patches of strokes", patches);
   }
   if (settings.has(keys::kDespeckle))
@@ -265,7 +272,16 @@ void ChemicalStructureRecognizer::_imageProcessing() {
   Log &log = getLog();
   log.mark();
   _grey.clear();
-  if (labelRepairs()) _grey.copy(_img);
+  _greyPage = nullptr;
+  if (labelRepairs()) {
+    if (_source == nullptr) {
+      _grey.copy(_img);
+      _greyPage = &_grey;
+    } else {
+      _greyPage = _source;
+    }
+  }
+  if (_greyPage != nullptr && !_greyPage->isInit()) _greyPage = nullptr;
   _processFilter();
   log.print(true, "Image processing");
 }
@@ -287,10 +303,11 @@ bool ChemicalStructureRecognizer::_superSegmentation(Run &run, Molecule &molecul
   if (labelRepairs()) {
     box = gatherDrawing(run.segments.list(), drawing, settings[keys::kSuperSegWndSize].intValue,
                         parts);
-    for (const Segment *s : PaleBridges::linkedPieces(_grey, run.segments.list(), parts)) {
-      parts.push_back(s);
-      box = Rectangle::around(box, s->getRectangle());
-    }
+    if (_greyPage != nullptr)
+      for (const Segment *s : PaleBridges::linkedPieces(*_greyPage, run.segments.list(), parts)) {
+        parts.push_back(s);
+        box = Rectangle::around(box, s->getRectangle());
+      }
   }
   if (parts.size() == 1) {
     run.working.copy(drawing);
@@ -427,11 +444,12 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
-    if (_grey.isInit()) {
-      const int traced = GraphLetters::read(_grey, molecule, run.symbols.list());
+    if (_greyPage != nullptr) {
+      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
-      const int ends = GraphLetters::readEnds(_grey, getSettings()[keys::kCapitalHeight].intValue,
-                                              molecule, run.symbols.list());
+      const int ends =
+          GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,
+                                 molecule, run.symbols.list());
       if (ends > 0) log.print(false, "Read %d labels traced as the ends of bonds", ends);
     }
     const int stems = TracedStems::restore(molecule);
@@ -446,8 +464,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
-    if (_grey.isInit()) {
-      const int bridged = PaleBridges::restore(_grey, molecule);
+    if (_greyPage != nullptr) {
+      const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
     }
     const int signs = TouchingSigns::read(run.working, molecule);
@@ -479,8 +497,8 @@ void ChemicalStructureRecognizer::_singleUpBonds(Run &run, Molecule &molecule) {
   log.mark();
   run.wedges->singleUpFetch(molecule.getSkeleton());
   log.print(true, "Fetching single-up bonds");
-  if (labelRepairs() && _grey.isInit()) {
-    const int faint = FaintWedges::restore(_grey, molecule);
+  if (labelRepairs() && _greyPage != nullptr) {
+    const int faint = FaintWedges::restore(*_greyPage, molecule);
     if (faint > 0) log.print(false, "Read %d pale solid wedges as hashed", faint);
   }
 }

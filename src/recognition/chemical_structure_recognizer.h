@@ -82,9 +82,13 @@ class ChemicalStructureRecognizer {
   // The font of the last font selection; kept until the next run with symbols.
   std::shared_ptr<Font> _font;
   Image _img;
-  // The page before binarisation, kept for the search's label repairs (letters traced as bonds
-  // are read from it); empty otherwise.
+  // The page before binarisation, for the search's label repairs (letters traced as bonds are
+  // read from it): the caller's own page while image2mol runs, else a copy in `_grey`; null
+  // without label repairs or pixels.
+  const Image *_greyPage = nullptr;
   Image _grey;
+  // The page image2mol was given, while it runs.
+  const Image *_source = nullptr;
   bool _carveLabels = false;
   bool _bridgeCrossings = false;
   bool _repairGraph = false;

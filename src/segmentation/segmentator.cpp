@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "core/union_find.h"
 #include "image/pixel_runs.h"
@@ -21,20 +22,21 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
   const int w = image.getWidth(), h = image.getHeight();
   const int half = windowSize / 2;
   const auto row = [&image, w](int y) { return image.pixels() + static_cast<size_t>(y) * w; };
-  // The sets are of pieces: runs of the colour, found again by sweeping the page in the same
-  // order, so a page of ink needs one entry per run, not per pixel. With a window of one pixel
-  // nothing joins, and every pixel is a piece of its own.
-  const auto sweep = [&](auto visitPiece) {
-    for (int y = 0, id = 0; y < h; y++)
-      forEachRun(row(y), w, colour, [&](int begin, int end) {
-        if (half > 0)
-          visitPiece(y, begin, end, id++);
-        else
-          for (int x = begin; x < end; x++) visitPiece(y, x, x + 1, id++);
-      });
+  // The sets are of pieces: runs of the colour, so a page of ink needs one entry per run, not per
+  // pixel. They are found in one sweep of the page, in raster order, which numbers them. With a
+  // window of one pixel nothing joins, and every pixel is a piece of its own.
+  struct Piece {
+    int y, begin, end;
   };
-  int count = 0;
-  sweep([&count](int, int, int, int) { count++; });
+  std::vector<Piece> pieces;
+  for (int y = 0; y < h; y++)
+    forEachRun(row(y), w, colour, [&](int begin, int end) {
+      if (half > 0)
+        pieces.push_back(Piece{y, begin, end});
+      else
+        for (int x = begin; x < end; x++) pieces.push_back(Piece{y, x, x + 1});
+    });
+  const int count = static_cast<int>(pieces.size());
 
   // Two pixels join when they are at most `half` apart in each direction, so two runs join when
   // their rows are at most `half` apart and their ends come within `half` columns. Each run is
@@ -53,12 +55,14 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     // For each row of the ring, the first run that does not end more than `half` left of the
     // current run. Runs of a row come in column order, so the cursors only move right.
     std::vector<size_t> cursor(ring.size());
-    for (int y = 0, id = 0; y < h; y++) {
+    for (int id = 0, y = 0; y < h; y++) {
       std::vector<Run> &current = ring[static_cast<size_t>(y % (half + 1))];
       current.clear();
       std::fill(cursor.begin(), cursor.end(), 0);
-      forEachRun(row(y), w, colour, [&](int begin, int end) {
-        const Run run{begin, end, id++};
+      for (; id < count && pieces[static_cast<size_t>(id)].y == y; id++) {
+        const Piece &piece = pieces[static_cast<size_t>(id)];
+        const int begin = piece.begin, end = piece.end;
+        const Run run{begin, end, id};
         sets.add();
         for (int above = std::max(0, y - half); above <= y; above++) {
           const size_t slot = static_cast<size_t>(above % (half + 1));
@@ -74,7 +78,7 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
           }
         }
         current.push_back(run);
-      });
+      }
     }
   } else {
     for (int i = 0; i < count; i++) sets.add();
@@ -86,17 +90,18 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     int minX, minY, maxX, maxY;
   };
   std::vector<Box> boxes;
-  sweep([&](int y, int begin, int end, int id) {
+  for (int id = 0; id < count; id++) {
+    const Piece &piece = pieces[static_cast<size_t>(id)];
     const int c = component[static_cast<size_t>(id)];
     if (c == static_cast<int>(boxes.size())) {
-      boxes.push_back(Box{begin, y, end - 1, y});
-      return;
+      boxes.push_back(Box{piece.begin, piece.y, piece.end - 1, piece.y});
+      continue;
     }
     Box &b = boxes[static_cast<size_t>(c)];
-    if (begin < b.minX) b.minX = begin;
-    if (end - 1 > b.maxX) b.maxX = end - 1;
-    if (y > b.maxY) b.maxY = y;
-  });
+    if (piece.begin < b.minX) b.minX = piece.begin;
+    if (piece.end - 1 > b.maxX) b.maxX = piece.end - 1;
+    if (piece.y > b.maxY) b.maxY = piece.y;
+  }
 
   // Built aside and handed over at the end, so a failure leaves the caller's list empty.
   std::vector<std::unique_ptr<Segment>> made;
@@ -110,12 +115,13 @@ void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int win
     made.push_back(std::move(segment));
   }
   const unsigned char value = colour == 255 ? 0 : colour;
-  sweep([&](int y, int begin, int end, int id) {
+  for (int id = 0; id < count; id++) {
+    const Piece &piece = pieces[static_cast<size_t>(id)];
     Segment &s = *made[static_cast<size_t>(component[static_cast<size_t>(id)])];
-    unsigned char *p =
-        s.pixels() + static_cast<size_t>(y - s.getY()) * s.getWidth() + (begin - s.getX());
-    std::fill(p, p + (end - begin), value);
-  });
+    unsigned char *p = s.pixels() + static_cast<size_t>(piece.y - s.getY()) * s.getWidth() +
+                       (piece.begin - s.getX());
+    std::fill(p, p + (piece.end - piece.begin), value);
+  }
   for (std::unique_ptr<Segment> &s : made) segments.push_back(s.release());
 }
 

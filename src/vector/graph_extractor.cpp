@@ -61,12 +61,20 @@ void GraphExtractor::extract(const SegmentDeque &segments, Skeleton &skeleton,
   Image page(pageExtent(right), pageExtent(bottom));
   for (const Segment *s : segments) ImageUtils::putSegment(page, *s, true);
   if (debugSession()) ImageUtils::saveImageToFile(page, "output/tmp.png");
-  extract(page, skeleton, graphRepairs);
+  // The page is this run's own: it is thinned where it lies, and only its size is read after.
+  std::vector<Vec2d> lines;
+  GraphicsDetector::detectOnPage(page, lines);
+  _build(page, lines, skeleton, graphRepairs);
 }
 
 void GraphExtractor::extract(const Image &image, Skeleton &skeleton, bool graphRepairs) {
   std::vector<Vec2d> lines;
   GraphicsDetector::detect(image, lines);
+  _build(image, lines, skeleton, graphRepairs);
+}
+
+void GraphExtractor::_build(const Image &image, std::vector<Vec2d> &lines, Skeleton &skeleton,
+                            bool graphRepairs) {
   if (lines.empty()) {
     // Later stages read the average from the settings; it must describe this page, not an
     // earlier one.

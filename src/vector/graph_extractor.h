@@ -1,8 +1,11 @@
 #ifndef VARLO_VECTOR_GRAPH_EXTRACTOR_H
 #define VARLO_VECTOR_GRAPH_EXTRACTOR_H
 
+#include <vector>
+
 #include "image/image.h"
 #include "segmentation/segment.h"
+#include "vector/vec2d.h"
 
 namespace varlo {
 
@@ -21,6 +24,11 @@ class GraphExtractor {
   // unchanged, but its average bond length is still published as "AvgBondLength".
   // `graphRepairs` goes to the clean-up (Skeleton::modifyGraph).
   static void extract(const Image &image, Skeleton &skeleton, bool graphRepairs = false);
+
+ private:
+  // Builds the skeleton from the line pieces found on `image`, which only lends its size.
+  static void _build(const Image &image, std::vector<Vec2d> &lines, Skeleton &skeleton,
+                     bool graphRepairs);
 };
 
 }  // namespace varlo

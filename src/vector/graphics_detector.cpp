@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/session_manager.h"
 #include "core/settings_keys.h"
@@ -36,6 +37,11 @@ int inkAround(const Image &image, int x, int y) {
 void GraphicsDetector::detect(const Image &image, std::vector<Vec2d> &lines) {
   Image thinned;
   thinned.copy(image);
+  detectOnPage(thinned, lines);
+}
+
+void GraphicsDetector::detectOnPage(Image &thinned, std::vector<Vec2d> &lines) {
+  const Image &image = thinned;
   Log &log = getLog();
   log.mark();
   ThinFilter2(thinned).apply();
@@ -61,10 +67,18 @@ void GraphicsDetector::detect(const Image &image, std::vector<Vec2d> &lines) {
 
 void GraphicsDetector::_decorner(Image &image) {
   const int w = image.getWidth(), h = image.getHeight();
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++)
-      if (image[x + y * w] == kInk && inkAround(image, x, y) > kJunctionCount)
-        image[x + y * w] = kPaper;
+  unsigned char *pixels = image.pixels();
+  // Thinned strokes leave rows mostly paper: the C library finds their ink many bytes at a time.
+  for (int y = 0; y < h; y++) {
+    unsigned char *row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    for (unsigned char *p = row, *end = row + w;
+         (p = static_cast<unsigned char *>(
+              std::memchr(p, kInk, static_cast<std::size_t>(end - p)))) != nullptr;
+         p++) {
+      const int x = static_cast<int>(p - row);
+      if (inkAround(image, x, y) > kJunctionCount) *p = kPaper;
+    }
+  }
   if (debugSession()) ImageUtils::saveImageToFile(image, "output/decornered.png");
 }
 

@@ -16,6 +16,8 @@ class GraphicsDetector {
   // Thins the drawing (ink 0 on paper 255), cuts it at its junctions into simple strokes and
   // appends every edge of every stroke's polyline to `lines` as two points, in page pixels.
   static void detect(const Image &image, std::vector<Vec2d> &lines);
+  // The same, thinning `page` itself instead of a copy: for a caller that no longer needs it.
+  static void detectOnPage(Image &page, std::vector<Vec2d> &lines);
 
   // Erases, in place, every ink pixel with three or more ink neighbours at the moment it is
   // visited in row-major order.

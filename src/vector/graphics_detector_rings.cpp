@@ -82,17 +82,27 @@ void GraphicsDetector::extractRingsCenters(SegmentDeque &layerGraphics,
                                            std::vector<Vec2d> &ringCenters) {
   const int level = getSettings()[keys::kBinarizationLvl].intValue;
 
-  Segment reference;
-  reference.getX() = 0;
-  reference.getY() = 0;
-  reference.init(kReferenceSize, kReferenceSize);
-  reference.fillWhite();
-  ImageDrawUtils::putCircle(reference, kReferenceSize / 2, kReferenceSize / 2, kReferenceRadius,
-                            kInk);
-  reference.crop();
-  std::vector<double> referenceDescriptors;
-  FourierDescriptorsExtractor::getDescriptors(&reference, kReferencePairs, referenceDescriptors);
-  const int referenceBorder = _countBorderBlackPoints(reference);
+  // The same for every page: drawn and described once for all runs and threads.
+  struct Reference {
+    std::vector<double> descriptors;
+    int border = 0;
+  };
+  static const Reference circle = [] {
+    Segment picture;
+    picture.getX() = 0;
+    picture.getY() = 0;
+    picture.init(kReferenceSize, kReferenceSize);
+    picture.fillWhite();
+    ImageDrawUtils::putCircle(picture, kReferenceSize / 2, kReferenceSize / 2, kReferenceRadius,
+                              kInk);
+    picture.crop();
+    Reference made;
+    FourierDescriptorsExtractor::getDescriptors(&picture, kReferencePairs, made.descriptors);
+    made.border = _countBorderBlackPoints(picture);
+    return made;
+  }();
+  const std::vector<double> &referenceDescriptors = circle.descriptors;
+  const int referenceBorder = circle.border;
 
   // Circles are dropped after the walk, by identity, so the walk never runs over a list that
   // changes under it.
