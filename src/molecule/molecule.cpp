@@ -252,6 +252,17 @@ int Molecule::mapDistantLabels() {
 
 int Molecule::joinDistantEnds() {
   const double limit = kDistantReachFactor * getAvgBondLength();
+  // The labels by place, in the order of the map: a page of noise has thousands of them. The
+  // loop below changes no label's mapping.
+  std::vector<const std::pair<const Vertex, Label *> *> labels;
+  CellGrid byPlace(std::max(limit, 1.0));
+  for (const auto &entry : _mappedLabels) {
+    const Rectangle &r = entry.second->rect;
+    byPlace.add(static_cast<int>(labels.size()), Vec2d(r.x, r.y),
+                Vec2d(r.x + r.width, r.y + r.height));
+    labels.push_back(&entry);
+  }
+  std::vector<int> nearby;
   int joined = 0;
   for (const Vertex &v : getVertices()) {
     if (getDegree(v) != 1 || _mappedLabels.count(v) != 0) continue;
@@ -260,7 +271,9 @@ int Molecule::joinDistantEnds() {
     const Vec2d end = getVertexPos(v), from = getVertexPos(other);
     const Vertex *target = nullptr;
     double nearest = limit;
-    for (const auto &entry : _mappedLabels) {
+    byPlace.near(end, end, limit, nearby);
+    for (int k : nearby) {
+      const auto &entry = *labels[static_cast<size_t>(k)];
       if (entry.first == other) continue;
       const double distance = Algebra::distance2rect(end, entry.second->rect);
       if (distance > nearest || !aimsInto(from, end, entry.second->rect)) continue;

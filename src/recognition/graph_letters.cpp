@@ -208,6 +208,35 @@ void addLabel(Molecule &m, const Skeleton::Vertex &atom, const Image &glyph, con
   symbols.push_back(segment.release());
 }
 
+// The boxes of a molecule's labels by place, for telling which points lie near a label: a page
+// of noise has thousands of labels and vertices. Labels made while it is in use are added.
+class LabelPlaces {
+ public:
+  LabelPlaces(const Molecule &m, double cell) : _grid(std::max(cell, 1.0)) {
+    for (const Label &label : m.getLabels()) add(label);
+  }
+
+  void add(const Label &label) {
+    const Rectangle &r = label.rect;
+    _grid.add(static_cast<int>(_labels.size()), Vec2d(r.x, r.y),
+              Vec2d(r.x + r.width, r.y + r.height));
+    _labels.push_back(&label);
+  }
+
+  // Whether the box of some label lies within `reach` of `p`.
+  bool near(const Vec2d &p, double reach) {
+    _grid.near(p, p, reach, _found);
+    for (int k : _found)
+      if (Algebra::distance2rect(p, _labels[static_cast<size_t>(k)]->rect) <= reach) return true;
+    return false;
+  }
+
+ private:
+  CellGrid _grid;
+  std::vector<const Label *> _labels;
+  std::vector<int> _found;
+};
+
 // The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
 // letters traced as line work do not reach; 0 with fewer than three bonds.
 double drawingBondLength(const Molecule &m) {
@@ -257,6 +286,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     byPlace.add(static_cast<int>(k), p, p);
   }
   std::vector<int> nearby;
+  LabelPlaces labelPlaces(m, bond);
 
   int read = 0;
   struct Hydrogen {
@@ -282,8 +312,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
       x1 = std::max(x1, p.x);
       y1 = std::max(y1, p.y);
       // Over a label's box: the rest of a letter read there.
-      for (const Label &label : m.getLabels())
-        taken = taken || Algebra::distance2rect(p, label.rect) <= kLabelMargin;
+      taken = taken || labelPlaces.near(p, kLabelMargin);
     }
     const double side = std::max(x1 - x0, y1 - y0);
     if (taken || side < kMinKnotSide * bond || side > kMaxKnotSide * bond) continue;
@@ -352,6 +381,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     for (const Outer &o : outer) m.addBond(atom, o.far, o.type);
     for (const Skeleton::Vertex &v : knot) m.removeVertex(v);
     addLabel(m, atom, glyph, box, atoms, symbols);
+    labelPlaces.add(m.getLabels().back());
     read++;
   }
 
@@ -379,11 +409,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
   // Vertices without bonds in a label's box are pieces of its letters.
   for (const Skeleton::Vertex &v : m.getVertices()) {
     if (m.getDegree(v) != 0 || m.getMappedLabels().count(v) != 0) continue;
-    for (const Label &label : m.getLabels())
-      if (Algebra::distance2rect(m.getVertexPos(v), label.rect) <= kLabelMargin) {
-        m.removeVertex(v);
-        break;
-      }
+    if (labelPlaces.near(m.getVertexPos(v), kLabelMargin)) m.removeVertex(v);
   }
   return read;
 }
@@ -396,6 +422,7 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
   if (!(bond > 0) || capHeight > kMaxCapShare * bond) return 0;
   const Vec2d offset = m.getPlacement().offset;
   const int w = grey.getWidth(), h = grey.getHeight();
+  LabelPlaces labelPlaces(m, capHeight);
   int read = 0;
   for (const Skeleton::Vertex &v : m.getVertices()) {
     if (!m.containsVertex(v) || m.getMappedLabels().count(v) != 0) continue;
@@ -430,10 +457,7 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
         stubs.push_back(u);
       }
     if (!loose) continue;
-    bool nearLabel = false;
-    for (const Label &label : m.getLabels())
-      nearLabel = nearLabel || Algebra::distance2rect(to, label.rect) <= capHeight;
-    if (nearLabel) continue;
+    if (labelPlaces.near(to, capHeight)) continue;
 
     const Vec2d along((to.x - from.x) / length, (to.y - from.y) / length);
     const Vec2d across(-along.y, along.x);
@@ -544,6 +568,7 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
     m.addBond(far, atom, type);
     for (const Skeleton::Vertex &u : stubs) m.removeVertex(u);
     addLabel(m, atom, glyph, box, atoms, symbols);
+    labelPlaces.add(m.getLabels().back());
     read++;
   }
   return read;

@@ -46,10 +46,14 @@ constexpr double kWidthShare = 0.3;
 constexpr double kWidthReach = 0.2;
 constexpr double kMinTaper = 1.25;
 // A piece a pale band links to the drawing is no larger than this share of the drawing's box's
-// longer side and lies within this share of it; the band is read from this many pixels off the
-// piece's ink (its rim).
+// longer side and lies within this share of it (and the reach below); the band is read from
+// this many pixels off the piece's ink (its rim).
 constexpr double kMaxLinkedPiece = 0.15;
 constexpr double kLinkReach = 0.2;
+// A label lies no farther from the drawing than this many times its own size (a bond length is
+// two or three letters' heights), and a page with more than this many such pieces is noise.
+constexpr double kLinkPieceReach = 4;
+constexpr size_t kMaxLinkCandidates = 64;
 constexpr double kLinkEndGap = 2;
 // Pieces smaller than this many pixels are specks, no letters.
 constexpr int kMinLinkedPiece = 5;
@@ -295,13 +299,20 @@ std::vector<const Segment *> PaleBridges::linkedPieces(const Image &grey,
   Rectangle box = parts.front()->getRectangle();
   for (const Segment *part : parts) box = Rectangle::around(box, part->getRectangle());
   const int side = std::max(box.width, box.height);
-  const double reach = kLinkReach * side;
+  // The pieces that may be letters beyond a band: a page of noise has thousands, and no label.
+  std::vector<const Segment *> candidates;
   for (const Segment *s : segments) {
     if (std::find(parts.begin(), parts.end(), s) != parts.end()) continue;
     const int pieceSide = std::max(s->getWidth(), s->getHeight());
     if (pieceSide > kMaxLinkedPiece * side || pieceSide < kMinLinkedPiece) continue;
+    const double reach = std::min(kLinkReach * side, kLinkPieceReach * pieceSide);
+    if (Rectangle::distance(box, s->getRectangle()) > reach) continue;
+    candidates.push_back(s);
+  }
+  if (candidates.size() > kMaxLinkCandidates) return linked;
+  for (const Segment *s : candidates) {
     const Rectangle r = s->getRectangle();
-    if (Rectangle::distance(box, r) > reach) continue;
+    const double reach = std::min(kLinkReach * side, kLinkPieceReach * std::max(r.width, r.height));
     // The gap between the piece and the drawing: the drawing's ink nearest the piece's box,
     // and the piece's ink nearest that.
     double nearest = 1e300;
