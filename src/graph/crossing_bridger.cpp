@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "vector/algebra.h"
+
 namespace varlo {
 
 namespace {
@@ -15,19 +17,7 @@ constexpr double kMaxGapShare = 0.5;
 // Both halves and the gap between them lie on one line within this angle (radians).
 constexpr double kMaxBend = 0.2;
 
-double cross(const Vec2d &a, const Vec2d &b) { return a.x * b.y - a.y * b.x; }
-
 Vec2d minus(const Vec2d &a, const Vec2d &b) { return Vec2d(a.x - b.x, a.y - b.y); }
-
-// True when segments pq and rs cross at a point inside both.
-bool crosses(const Vec2d &p, const Vec2d &q, const Vec2d &r, const Vec2d &s) {
-  const Vec2d d1 = minus(q, p), d2 = minus(s, r);
-  const double den = cross(d1, d2);
-  if (std::fabs(den) < 1e-12) return false;
-  const Vec2d rp = minus(r, p);
-  const double t = cross(rp, d2) / den, u = cross(rp, d1) / den;
-  return t > 0 && t < 1 && u > 0 && u < 1;
-}
 
 double bend(const Vec2d &a, const Vec2d &b) {
   const double na = a.norm(), nb = b.norm();
@@ -71,8 +61,8 @@ int CrossingBridger::bridge(Skeleton &skeleton) {
       bool front = false;
       for (const Skeleton::Edge &e : edges) {
         if (e == ea || e == eb || !skeleton.containsEdge(e)) continue;
-        if (crosses(pa, pb, skeleton.getVertexPos(skeleton.getBondBegin(e)),
-                    skeleton.getVertexPos(skeleton.getBondEnd(e)))) {
+        if (Algebra::segmentsCross(pa, pb, skeleton.getVertexPos(skeleton.getBondBegin(e)),
+                                   skeleton.getVertexPos(skeleton.getBondEnd(e)))) {
           front = true;
           break;
         }

@@ -10,6 +10,7 @@
 
 #include "core/exception.h"
 #include "ocr/letter_classifier.h"
+#include "recognition/grey_profile.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
 #include "vector/algebra.h"
@@ -465,17 +466,11 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
     // The ink's level: halfway from the darkest pixel of the bond's line to paper.
     int darkest = 255;
     for (double t = kWidthFrom * length; t <= kWidthTo * length; t += 0.5)
-      for (int o = -1; o <= 1; o++) {
-        const int x = static_cast<int>(std::lround(start.x + along.x * t + across.x * o));
-        const int y = static_cast<int>(std::lround(start.y + along.y * t + across.y * o));
-        if (x >= 0 && y >= 0 && x < w && y < h)
-          darkest = std::min<int>(darkest, grey.getByte(x, y));
-      }
+      for (int o = -1; o <= 1; o++)
+        darkest = std::min(darkest, GreyProfile::levelAt(grey, start.x + along.x * t + across.x * o,
+                                                         start.y + along.y * t + across.y * o));
     const int level = darkest + static_cast<int>((255 - darkest) * kGlyphLevel);
-    auto inkAt = [&](double x, double y) {
-      const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
-      return ix >= 0 && iy >= 0 && ix < w && iy < h && grey.getByte(ix, iy) < level;
-    };
+    auto inkAt = [&](double x, double y) { return GreyProfile::levelAt(grey, x, y) < level; };
     // The run of ink across the bond through its line at t, in pixels (0: none there).
     auto widthAt = [&](double t) {
       const double cx = start.x + along.x * t, cy = start.y + along.y * t;

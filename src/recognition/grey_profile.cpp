@@ -6,6 +6,12 @@
 
 namespace varlo {
 
+int GreyProfile::levelAt(const Image &grey, double x, double y) {
+  const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
+  if (ix < 0 || iy < 0 || ix >= grey.getWidth() || iy >= grey.getHeight()) return kOffPage;
+  return grey.getByte(ix, iy);
+}
+
 int GreyProfile::darkestAcross(const Image &grey, const Vec2d &from, const Vec2d &to, double t,
                                double reach) {
   const double length = Vec2d::distance(from, to);
@@ -13,12 +19,8 @@ int GreyProfile::darkestAcross(const Image &grey, const Vec2d &from, const Vec2d
   Vec2d centre;
   centre.interpolate(from, to, t);
   int least = kOffPage;
-  for (double d = -reach; d <= reach; d += 0.5) {
-    const int x = static_cast<int>(std::lround(centre.x + across.x * d));
-    const int y = static_cast<int>(std::lround(centre.y + across.y * d));
-    if (x < 0 || y < 0 || x >= grey.getWidth() || y >= grey.getHeight()) continue;
-    least = std::min<int>(least, grey.getByte(x, y));
-  }
+  for (double d = -reach; d <= reach; d += 0.5)
+    least = std::min(least, levelAt(grey, centre.x + across.x * d, centre.y + across.y * d));
   return least;
 }
 

@@ -15,6 +15,8 @@ class GreyProfile {
   // Above every grey level: a place off the page.
   static constexpr int kOffPage = 256;
 
+  // The level of the pixel nearest to (x, y); kOffPage off the page.
+  static int levelAt(const Image &grey, double x, double y);
   // The darkest level within `reach` of the point at share t of the way from `from` to `to`,
   // across the way in steps of half a pixel; kOffPage where all of it lies off the page.
   static int darkestAcross(const Image &grey, const Vec2d &from, const Vec2d &to, double t,

@@ -66,12 +66,6 @@ constexpr int kMinMidTone = 32;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
 
-int level(const Image &grey, double x, double y) {
-  const int ix = static_cast<int>(std::lround(x)), iy = static_cast<int>(std::lround(y));
-  if (ix < 0 || iy < 0 || ix >= grey.getWidth() || iy >= grey.getHeight()) return kPaperLevel + 1;
-  return grey.getByte(ix, iy);
-}
-
 // The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
 // than paper each pixel is. A hashed wedge's strokes grow longer towards its wide end.
 double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double side) {
@@ -80,7 +74,8 @@ double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
   const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
   double ink = 0;
   for (double d = -side; d <= side; d += 1)
-    ink += std::max(0, kPaperLevel - level(grey, cx + across.x * d, cy + across.y * d));
+    ink +=
+        std::max(0, kPaperLevel - GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d));
   return ink;
 }
 
@@ -92,7 +87,8 @@ bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
   const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
   for (int sign : {1, -1}) {
     const double d = sign * kPaperBeside * reach;
-    if (level(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel) return false;
+    if (GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel)
+      return false;
   }
   return true;
 }
@@ -104,16 +100,6 @@ bool hasMidTones(const Image &grey) {
   for (int i = 0; i < n; i++)
     if (grey[i] > kMinMidTone && grey[i] < kMaxBandLevel) return true;
   return false;
-}
-
-double cross(const Vec2d &o, const Vec2d &a, const Vec2d &b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Whether the open segments p-q and r-s cross.
-bool crosses(const Vec2d &p, const Vec2d &q, const Vec2d &r, const Vec2d &s) {
-  const double d1 = cross(r, s, p), d2 = cross(r, s, q), d3 = cross(p, q, r), d4 = cross(p, q, s);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
 // An end of a band: an atom, or a label no bond reached, at the middle of its box.
@@ -241,7 +227,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         const Skeleton::Vertex eb = m.getBondBegin(e), ef = m.getBondEnd(e);
         if (ownBond(eb, ef)) continue;
         const Vec2d from = m.getVertexPos(eb), to = m.getVertexPos(ef);
-        if (crosses(p.position, q.position, from, to)) clear = false;
+        if (Algebra::segmentsCross(p.position, q.position, from, to)) clear = false;
         for (double t = firstT; t <= lastT && clear; t += 1 / span)
           clear = Algebra::distance2segment(place(t), from, to) > reach + kBondClearance;
         if (!clear) break;

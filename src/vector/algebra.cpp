@@ -107,4 +107,14 @@ double Algebra::slope(const Vec2d &p, const Vec2d &q) {
   return std::atan((q.y - p.y) / (q.x - p.x));
 }
 
+bool Algebra::segmentsCross(const Vec2d &p, const Vec2d &q, const Vec2d &r, const Vec2d &s) {
+  auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+  const double d1x = q.x - p.x, d1y = q.y - p.y, d2x = s.x - r.x, d2y = s.y - r.y;
+  const double den = cross(d1x, d1y, d2x, d2y);
+  if (std::fabs(den) < 1e-12) return false;
+  const double rpx = r.x - p.x, rpy = r.y - p.y;
+  const double t = cross(rpx, rpy, d2x, d2y) / den, u = cross(rpx, rpy, d1x, d1y) / den;
+  return t > 0 && t < 1 && u > 0 && u < 1;
+}
+
 }  // namespace varlo

@@ -33,6 +33,9 @@ class Algebra {
   static double distance2rect(const Vec2d &p, const Rectangle &rect);
   static double distance2rect(const Vec2d &p, double x, double y, double width, double height);
   static double slope(const Vec2d &p, const Vec2d &q);
+  // Whether the segments p-q and r-s cross at a point inside both (not at an end; parallel
+  // segments never cross).
+  static bool segmentsCross(const Vec2d &p, const Vec2d &q, const Vec2d &r, const Vec2d &s);
 };
 
 }  // namespace varlo

@@ -54,6 +54,15 @@ TEST(Algebra, ParallelSegmentsAndTheirOffset) {
   EXPECT_EQ(d, -1);
 }
 
+TEST(Algebra, SegmentsCrossOnlyInsideBoth) {
+  const Vec2d a(0, 0), b(10, 10);
+  EXPECT_TRUE(Algebra::segmentsCross(a, b, Vec2d(0, 10), Vec2d(10, 0)));
+  // Meeting at an end, stopping short, parallel: no crossing.
+  EXPECT_FALSE(Algebra::segmentsCross(a, b, Vec2d(10, 10), Vec2d(20, 0)));
+  EXPECT_FALSE(Algebra::segmentsCross(a, b, Vec2d(0, 10), Vec2d(4, 6)));
+  EXPECT_FALSE(Algebra::segmentsCross(a, b, Vec2d(0, 1), Vec2d(10, 11)));
+}
+
 TEST(Algebra, ProjectionAndSlope) {
   auto proj = Algebra::segmentProjection(Vec2d(2, 5), Vec2d(8, -3), Vec2d(0, 0), Vec2d(10, 0));
   EXPECT_NEAR(proj.first.x, 2, 1e-12);
