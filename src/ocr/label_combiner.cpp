@@ -51,6 +51,12 @@ constexpr double kJoinHalfCapHeights = 0.5;
 // boxes stand no farther apart than this share of a capital are one label.
 constexpr double kNeighbourOverlap = 0.7;
 constexpr double kNeighbourGapShare = 0.2;
+// A piece continuing a run of small characters (the digits of a subscript) is at least this
+// share of the run's last piece high and at most its inverse, stands at most this share of its
+// height beside it, and their bottoms differ by at most this share.
+constexpr double kMinRunHeight = 0.75;
+constexpr double kMaxRunGap = 0.5;
+constexpr double kMaxRunBottoms = 0.25;
 // A label of one line is no higher than this many capitals (subscripts and signs included).
 constexpr double kOneLine = 1.5;
 
@@ -185,6 +191,22 @@ void LabelCombiner::_fetchSymbols(SegmentDeque &graphics) {
     joined++;
     add(piece);
   }
+  // A piece is judged once, before the pieces after it join: the second digit of a subscript,
+  // farther from the letter than half a capital, joins only beside the first. With the repairs
+  // the pieces that joined lead on to those continuing their run, until none does.
+  for (size_t from = 0; _signsByShape && from < joined;) {
+    const size_t end = joined;
+    for (size_t i = end; i < graphics.size(); i++) {
+      Segment *piece = graphics[i];
+      bool continues = false;
+      for (size_t k = from; k < end && !continues; k++)
+        continues = _continuesRun(*piece, *graphics[k]);
+      if (!continues || !_isCandidate(*piece)) continue;
+      std::swap(graphics[joined], graphics[i]);
+      joined++;
+    }
+    from = end;
+  }
   for (; joined > 0; joined--) {
     _symbols.push_back(graphics.front());
     graphics.pop_front();
@@ -210,6 +232,15 @@ bool LabelCombiner::_isRaisedSign(const Segment &piece, const Segment &symbol) c
   if (middle > symbol.getY() + 0.5 * symbol.getHeight()) return false;
   if (piece.getX() < symbol.getX() + 0.5 * symbol.getWidth()) return false;
   return ChargeSign::isPlus(piece, _capHeight) || ChargeSign::isMinus(piece, _capHeight);
+}
+
+bool LabelCombiner::_continuesRun(const Segment &piece, const Segment &joined) const {
+  const int h = joined.getHeight();
+  if (piece.getHeight() < kMinRunHeight * h || piece.getHeight() > h / kMinRunHeight) return false;
+  const int gap = std::max(piece.getX(), joined.getX()) -
+                  std::min(piece.getX() + piece.getWidth(), joined.getX() + joined.getWidth());
+  const int bottoms = std::abs(piece.getY() + piece.getHeight() - joined.getY() - h);
+  return gap <= kMaxRunGap * h && bottoms <= kMaxRunBottoms * h;
 }
 
 bool LabelCombiner::_standsBeside(const Segment &piece, const Segment &symbol) const {

@@ -45,6 +45,9 @@ class LabelCombiner {
   bool _standsBeside(const Segment &piece, const Segment &symbol) const;
   // The piece is a plus or minus sign (ChargeSign) raised beside the right half of `symbol`.
   bool _isRaisedSign(const Segment &piece, const Segment &symbol) const;
+  // With the repairs: the piece continues the run of small characters `joined` starts (the 7
+  // after the 1 of a subscript 17), at its height and close beside it.
+  bool _continuesRun(const Segment &piece, const Segment &joined) const;
   // One label per group of symbols joined by short relative-neighbourhood edges.
   void _locateLabels();
   // With the repairs: parts a label whose capitals stand between one line and two.

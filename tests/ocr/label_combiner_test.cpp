@@ -333,6 +333,39 @@ TEST_F(LabelCombinerTest, JoinedPiecesMoveOnceAndEachSegmentEndsInOneLayer) {
   EXPECT_EQ(after.size(), all.size());
 }
 
+TEST_F(LabelCombinerTest, WithTheRepairsASubscriptRunJoinsWholeWhateverItsOrder) {
+  // The 1 of a subscript 17 beside the H, the 7 judged first and too far from the H alone.
+  struct Case {
+    const char *name;
+    int x, y, height;
+    bool repairs, joins;
+  };
+  const Case cases[] = {
+      {"next digit", 126, 109, 10, true, true},
+      {"configurations judge it once", 126, 109, 10, false, false},
+      {"a gap wider than half its height", 128, 109, 10, true, false},
+      {"raised above the run", 126, 104, 10, true, false},
+      {"twice as high", 126, 99, 20, true, false},
+  };
+  for (const Case &c : cases) {
+    _symbols.deleteAll();
+    _graphics.deleteAll();
+    getSettings().set<int>(keys::kLabelRepairs, c.repairs ? 1 : 0);
+    glyph(_symbols.list(), 'H', 100, 100);
+    Segment *seven = art(_graphics.list(), verticalStroke(c.height), c.x, c.y, '7');
+    art(_graphics.list(), verticalStroke(10), 121, 109, '1');
+    const std::deque<Label> labels = combine();
+    EXPECT_EQ(_graphics.list().size(), c.joins ? 0u : 1u) << c.name;
+    if (!c.joins) {
+      ASSERT_FALSE(_graphics.list().empty()) << c.name;
+      EXPECT_EQ(_graphics.list().front(), seven) << c.name;
+      continue;
+    }
+    ASSERT_EQ(labels.size(), 1u) << c.name;
+    EXPECT_EQ(text(labels[0]), "H17") << c.name;
+  }
+}
+
 TEST_F(LabelCombinerTest, PieceBesideAnEarlierJoinedPieceJoinsToo) {
   Segment *h = glyph(_symbols.list(), 'H', 100, 100);
   Segment *j1 = art(_graphics.list(), verticalStroke(10), 117, 109);
