@@ -1,5 +1,6 @@
 #include "graph/double_bond_maker.h"
 
+#include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,11 +18,14 @@ constexpr double kSimilarLengthFactor = 0.6;
 // bonds.
 constexpr double kOverhangFactor = 0.3;
 constexpr int kHardFailureCode = 177;
+// An inner line's ends stop short of the two atoms by about as much at either end: by lengths
+// that differ by at most this share of the bond.
+constexpr double kInnerLineImbalance = 0.2;
 
 }  // namespace
 
-DoubleBondMaker::DoubleBondMaker(Skeleton &skeleton)
-    : _skeleton(skeleton), _avgBondLength(skeleton.getAvgBondLength()) {}
+DoubleBondMaker::DoubleBondMaker(Skeleton &skeleton, bool innerLines)
+    : _skeleton(skeleton), _avgBondLength(skeleton.getAvgBondLength()), _innerLines(innerLines) {}
 
 DoubleBondMaker::~DoubleBondMaker() = default;
 
@@ -54,7 +58,8 @@ BondMakerResult DoubleBondMaker::operator()(const EdgePair &pair) {
   _disconnect(_line1.b, _line2.b);
   _disconnect(_line1.e, _line2.e);
 
-  if (_line1.bond.length - _line2.bond.length < kSimilarLengthFactor * _avgBondLength)
+  if (_line1.bond.length - _line2.bond.length < kSimilarLengthFactor * _avgBondLength ||
+      (_innerLines && _isInnerLine()))
     return _simple();
   return _hard();
 }
@@ -91,6 +96,16 @@ void DoubleBondMaker::_disconnect(const Skeleton::Vertex &a, const Skeleton::Ver
     _skeleton.removeBond(a, w);
     _skeleton.removeBond(w, b);
   }
+}
+
+bool DoubleBondMaker::_isInnerLine() const {
+  if (_skeleton.getDegree(_line2.b) != 1 || _skeleton.getDegree(_line2.e) != 1) return false;
+  if (_skeleton.getDegree(_line1.b) < 2 || _skeleton.getDegree(_line1.e) < 2) return false;
+  const std::pair<Vec2d, Vec2d> q =
+      Algebra::segmentProjection(_line2.pb, _line2.pe, _line1.pb, _line1.pe);
+  const double overhangB = Vec2d::distance(_line1.pb, q.first);
+  const double overhangE = Vec2d::distance(_line1.pe, q.second);
+  return std::fabs(overhangB - overhangE) <= kInnerLineImbalance * _line1.bond.length;
 }
 
 BondMakerResult DoubleBondMaker::_simple() {

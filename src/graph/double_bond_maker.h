@@ -12,7 +12,9 @@ namespace varlo {
 // the pieces that stick out are handed back as single bonds.
 class DoubleBondMaker {
  public:
-  explicit DoubleBondMaker(Skeleton &skeleton);
+  // With `innerLines`, a free line beside the middle of a bond between two atoms is that bond's
+  // second line however much shorter it is: a ring's inner line set far in.
+  explicit DoubleBondMaker(Skeleton &skeleton, bool innerLines = false);
   virtual ~DoubleBondMaker();
   DoubleBondMaker(const DoubleBondMaker &) = delete;
   DoubleBondMaker &operator=(const DoubleBondMaker &) = delete;
@@ -28,11 +30,14 @@ class DoubleBondMaker {
   bool _isPairEdge(const Skeleton::Edge &edge) const;
   BondMakerResult _simple();
   BondMakerResult _hard();
+  // The short line is free and lies beside the middle of the long one, which joins two atoms.
+  bool _isInnerLine() const;
 
   const Skeleton::Edge _empty;
   BondLine _line1, _line2;
   Skeleton &_skeleton;
   double _avgBondLength;
+  bool _innerLines;
 };
 
 }  // namespace varlo

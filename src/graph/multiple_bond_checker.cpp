@@ -24,6 +24,11 @@ constexpr double kMinLinesOffset = 0.09;
 constexpr double kInsideFactor = 0.98;
 // With own lengths, the widest spacing of a long bond's lines as a share of its longer line.
 constexpr double kOwnLengthGapFactor = 0.2;
+// With own lengths, the widest spacing of a free line beside a bond between two atoms, as a
+// share of that bond: some drawings set a ring's inner lines as far in as a third of the bond,
+// and where the bonds of labels (their hyphens, their stubs) are short, the average bond
+// length puts such lines too far apart.
+constexpr double kFreeLineGapFactor = 1.0 / 3;
 // The degree sum of two free lines: each of their four ends has one bond.
 constexpr int kFreeLinesDegreeSum = 4;
 
@@ -46,7 +51,7 @@ MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton, bool ownLengt
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
   if (_ownLengths)
     for (const Skeleton::Edge &e : skeleton.getEdges())
-      _reach = std::max(_reach, kOwnLengthGapFactor * skeleton.getBondInfo(e).length);
+      _reach = std::max(_reach, kFreeLineGapFactor * skeleton.getBondInfo(e).length);
 }
 
 double MultipleBondChecker::gapFactor(double avgBondLength) {
@@ -105,8 +110,15 @@ bool MultipleBondChecker::checkDouble(const Skeleton::Edge &first, const Skeleto
   const double gap =
       (Algebra::distance2segment(sB, lB, lE) + Algebra::distance2segment(sE, lB, lE)) / 2;
   double limit = _gapFactor * _avgBondLength;
-  if (_ownLengths)
-    limit = std::max(limit, kOwnLengthGapFactor * std::max(_line1.bond.length, _line2.bond.length));
+  if (_ownLengths) {
+    const double longer = std::max(_line1.bond.length, _line2.bond.length);
+    limit = std::max(limit, kOwnLengthGapFactor * longer);
+    const BondLine &shortLine = firstIsShorter ? _line1 : _line2;
+    const BondLine &longLine = firstIsShorter ? _line2 : _line1;
+    if (_skeleton.getDegree(shortLine.b) == 1 && _skeleton.getDegree(shortLine.e) == 1 &&
+        _skeleton.getDegree(longLine.b) > 1 && _skeleton.getDegree(longLine.e) > 1)
+      limit = std::max(limit, kFreeLineGapFactor * longer);
+  }
   return gap <= limit;
 }
 

@@ -211,7 +211,7 @@ class MultipleBondPass {
 }  // namespace
 
 void Skeleton::_findMultiple(bool middleLines) {
-  DoubleBondMaker doubleMaker(*this);
+  DoubleBondMaker doubleMaker(*this, middleLines);
   TripleBondMaker tripleMaker(*this);
   MultipleBondChecker checker(*this, middleLines, middleLines);
 

@@ -438,6 +438,41 @@ TEST_F(MultipleBondSearchTest,
     }
 }
 
+TEST_F(MultipleBondSearchTest, RingInnerLineSetFarInMakesItsBondDoubleWithTheRepairs) {
+  // A ring bond of 48 between two atoms, where the short bonds of labels keep the average near
+  // 25; a free inner line 26 long, 14 in from it: farther than the average allows (0.4 of it)
+  // and than a fifth of the bond (9.6), within a third of it.
+  struct Case {
+    const char *name;
+    double from, to, offset;
+    bool repairs, doubled;
+  };
+  const Case cases[] = {
+      {"centred, repairing", 11, 37, 14, true, true},
+      {"centred, plain", 11, 37, 14, false, false},
+      {"farther than a third", 11, 37, 17, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Skeleton s;
+    s.setInitialAvgBondLength(25);
+    const Skeleton::Vertex a = s.addVertex(Vec2d(0, 0)), b = s.addVertex(Vec2d(48, 0));
+    s.addBond(a, b, SINGLE);
+    s.addBond(a, s.addVertex(Vec2d(-24, 41)), SINGLE);
+    s.addBond(b, s.addVertex(Vec2d(72, 41)), SINGLE);
+    line(s, c.from, -c.offset, c.to, -c.offset);
+    // The hyphens of labels elsewhere.
+    for (int k = 0; k < 4; k++) line(s, 200 + 30 * k, 200, 208 + 30 * k, 200);
+    s.modifyGraph(c.repairs);
+    std::map<BondType, int> counts = typeCounts(s);
+    EXPECT_EQ(counts[DOUBLE], c.doubled ? 1 : 0);
+    // The bond keeps its atoms: no piece of it is split off.
+    EXPECT_EQ(s.getVerticesCount(), c.doubled ? 12 : 14);
+    if (!c.doubled) continue;
+    expectEnds(s, onlyBondOfType(s, DOUBLE), Vec2d(0, 0), Vec2d(48, 0));
+  }
+}
+
 TEST_F(MultipleBondSearchTest, PiecesHandedBackArePairedInALaterPass) {
   // One long line beside two short ones: the first pair splits the long line, and the piece
   // that comes back pairs with the second short line.
