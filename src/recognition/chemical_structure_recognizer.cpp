@@ -29,6 +29,7 @@
 #include "recognition/graph_letters.h"
 #include "recognition/label_stubs.h"
 #include "recognition/misread_labels.h"
+#include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
@@ -456,6 +457,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
           GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,
                                  molecule, run.symbols.list());
       if (ends > 0) log.print(false, "Read %d labels traced as the ends of bonds", ends);
+      const int centres = OvervalentVertices::read(
+          *_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule, run.symbols.list());
+      if (centres > 0) log.print(false, "Read %d letters of atoms of over four bonds", centres);
     }
     const int stems = TracedStems::restore(molecule);
     if (stems > 0) log.print(false, "Read %d Cl labels whose l was traced as a bond", stems);
