@@ -33,11 +33,30 @@ constexpr double kLetterGap = 0.35;
 // Letters this many capital heights high hold a bond.
 constexpr double kMaxHeight = 1.5;
 
-// Whether the label holds text that is no element: the reading of a misshapen letter.
-bool misread(const Label &label) {
+// The elements of nearly every drawn organic molecule: a label read as another (an Os, a W)
+// is more often a misshapen O or N than chemistry.
+constexpr const char *kDrawnElements[] = {"C",  "H",  "N", "O", "S",  "P", "F",
+                                          "Cl", "Br", "I", "B", "Si", "Se"};
+
+// Whether the label holds text that is no element or an element drawings hardly hold: the
+// reading of a misshapen letter.
+bool misread(const Molecule &m, const Skeleton::Vertex &v, const Label &label) {
   if (label.satom.atoms.empty()) return false;
-  for (const Atom &a : label.satom.atoms)
-    if (!Elements::isSymbol(symbolOf(a))) return true;
+  // A label at the wide end of a wedge, the atom's only bond, may be a stereo H read as another
+  // letter (StereoHydrogens reads it as H): only text that is no element is read again there.
+  bool wedgeEnd = false;
+  if (m.getDegree(v) == 1) {
+    const Skeleton::Edge e = m.getIncidentEdges(v).front();
+    wedgeEnd = isStereo(m.getBondType(e)) && m.getBondBegin(e) != v;
+  }
+  for (const Atom &a : label.satom.atoms) {
+    const std::string symbol = symbolOf(a);
+    if (!Elements::isSymbol(symbol)) return true;
+    if (wedgeEnd) continue;
+    bool drawn = false;
+    for (const char *e : kDrawnElements) drawn = drawn || symbol == e;
+    if (!drawn) return true;
+  }
   return false;
 }
 
@@ -117,7 +136,7 @@ int MisreadLabels::reread(const Image &grey, int capHeight, Molecule &m) {
   int read = 0;
   for (auto &mapped : m.getMappedLabels()) {
     Label &label = *mapped.second;
-    if (!misread(label)) continue;
+    if (!misread(m, mapped.first, label)) continue;
     // The label's box, widened along its line by a letter to either side (the letters the
     // reading left out of the label) and by half a letter above and below.
     const Rectangle &r = label.rect;

@@ -42,13 +42,14 @@ Image page(const std::string &text) {
   return p;
 }
 
-// The text of a label of `atoms`, its box `box`, bonded to (70, 120), after the repair.
+// The text of a label of `atoms`, its box `box`, bonded to (70, 120) by a bond of `type` from
+// there, after the repair.
 std::string reread(const Image &grey, const std::vector<Atom> &atoms, const Rectangle &box,
-                   int expected) {
+                   int expected, BondType type = SINGLE) {
   Molecule m;
   m.setInitialAvgBondLength(60);
   const Skeleton::Vertex atom = m.addVertex(Vec2d(box.x + box.width / 2, box.y + box.height / 2));
-  m.addBond(atom, m.addVertex(Vec2d(70, 120)), SINGLE);
+  m.addBond(m.addVertex(Vec2d(70, 120)), atom, type);
   m.getLabels().emplace_back();
   m.getLabels().back().satom.atoms = atoms;
   m.getLabels().back().rect = box;
@@ -64,11 +65,16 @@ TEST_F(MisreadLabelsTest, ALabelReadAsNoElementIsReadAgainFromTheGreyPage) {
   EXPECT_EQ(reread(page("Br"), {test::atom('A')}, Rectangle(60, 40, 12, 10), 1), "Br");
   EXPECT_EQ(reread(page("NH"), {test::atom('?'), test::atom('H')}, Rectangle(60, 40, 14, 20), 1),
             "NH");
+  // An element no drawing holds: the H glued to its O read as a small s.
+  EXPECT_EQ(reread(page("OH"), {test::atom('O', 's')}, Rectangle(60, 40, 28, 20), 1), "OH");
 }
 
 TEST_F(MisreadLabelsTest, OtherLabelsStayAsRead) {
   // An element is kept, even where the page shows another.
   EXPECT_EQ(reread(page("Br"), {test::atom('N')}, Rectangle(60, 40, 12, 20), 0), "N");
+  // At the wide end of a wedge the element stays: a stereo H read as another letter.
+  EXPECT_EQ(reread(page("OH"), {test::atom('O', 's')}, Rectangle(60, 40, 28, 20), 0, SINGLE_DOWN),
+            "Os");
   // Text the page does not show as a label of one heavy atom stays unread.
   EXPECT_EQ(reread(page("AB"), {test::atom('A')}, Rectangle(60, 40, 12, 20), 0), "A");
   // Nothing but a bond under the box.
