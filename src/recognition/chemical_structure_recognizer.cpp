@@ -27,6 +27,9 @@
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
+#include "recognition/label_stubs.h"
+#include "recognition/misread_labels.h"
+#include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
@@ -445,12 +448,18 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
     if (_greyPage != nullptr) {
+      const int misread =
+          MisreadLabels::reread(*_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
+      if (misread > 0) log.print(false, "Read again %d labels read as no element", misread);
       const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
       const int ends =
           GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,
                                  molecule, run.symbols.list());
       if (ends > 0) log.print(false, "Read %d labels traced as the ends of bonds", ends);
+      const int centres = OvervalentVertices::read(
+          *_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule, run.symbols.list());
+      if (centres > 0) log.print(false, "Read %d letters of atoms of over four bonds", centres);
     }
     const int stems = TracedStems::restore(molecule);
     if (stems > 0) log.print(false, "Read %d Cl labels whose l was traced as a bond", stems);
@@ -464,6 +473,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
+    const int strokes = LabelStubs::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
+    if (strokes > 0) log.print(false, "Took out %d strokes of labels traced as bonds", strokes);
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
