@@ -27,6 +27,7 @@
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
+#include "recognition/overlapping_hydrogens.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
@@ -474,6 +475,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);
     if (hydrogens > 0) log.print(false, "Read %d labels at wedge ends as H", hydrogens);
+    const int pairs = OverlappingHydrogens::part(molecule);
+    if (pairs > 0) log.print(false, "Parted %d labels of two H drawn at one place", pairs);
     const int oxygens = ValenceCharges::attachOxygens(molecule);
     if (oxygens > 0) log.print(false, "Bonded %d O labels to the N beside them", oxygens);
     const int doubled = ValenceCharges::raiseBonds(molecule);
