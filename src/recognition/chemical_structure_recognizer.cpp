@@ -24,6 +24,7 @@
 #include "ocr/label_logic.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
+#include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
@@ -469,6 +470,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
     }
+    const int crossed = CrossedPlusSigns::read(molecule);
+    if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
     const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);
