@@ -22,6 +22,7 @@
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
+#include "ocr/signed_letters.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
 #include "recognition/crossed_plus_signs.h"
@@ -382,6 +383,9 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     if (inner > 0) log.print(false, "Returned %d second lines of double bonds", inner);
     const int parted = TouchingLetters::part(run.symbols.list(), capHeight);
     if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
+    const int signed_ = SignedLetters::part(run.symbols.list(), run.graphics.list(), capHeight);
+    if (signed_ > 0)
+      log.print(false, "Parted %d charge signs touching the top of a letter", signed_);
   }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
