@@ -12,10 +12,10 @@ namespace varlo {
 class SignedLetters {
  public:
   // Takes out of `graphics` every segment that parts, at some row, into a capital below (read
-  // at least kMinProbability surely) and a plus above, with a letter of `symbols`
-  // standing beside the capital on its line; both pieces go to `symbols`, which ends sorted by
-  // ascending height, as separation leaves it. Does nothing without a capital height
-  // (capHeight <= 0). Returns the number of segments parted.
+  // at least kMinProbability surely) and a plus above, with a letter of `symbols` standing
+  // beside the capital on its line; both pieces go to `symbols`, which ends sorted by ascending
+  // height, as separation leaves it. Does nothing without a capital height (capHeight <= 0).
+  // Returns the number of segments parted.
   static int part(SegmentDeque &symbols, SegmentDeque &graphics, int capHeight);
 
   static constexpr double kMinProbability = 0.5;
