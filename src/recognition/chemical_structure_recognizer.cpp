@@ -31,6 +31,7 @@
 #include "recognition/graph_letters.h"
 #include "recognition/overlapping_hydrogens.h"
 #include "recognition/pale_bridges.h"
+#include "recognition/split_line_ends.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
 #include "recognition/traced_stems.h"
@@ -470,6 +471,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
+    const int split = SplitLineEnds::join(molecule);
+    if (split > 0) log.print(false, "Joined %d lines of multiple bonds begun apart", split);
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
