@@ -29,6 +29,7 @@
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
+#include "recognition/nitrogen_wedges.h"
 #include "recognition/overlapping_hydrogens.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/split_line_ends.h"
@@ -526,6 +527,10 @@ void ChemicalStructureRecognizer::_stereoDirections(Run &run, Molecule &molecule
   log.mark();
   run.wedges->fixStereoCenters(molecule);
   log.print(true, "Fixing stereo bonds directions");
+  if (labelRepairs()) {
+    const int turned = NitrogenWedges::turn(molecule);
+    if (turned > 0) log.print(false, "Turned %d wedges read as beginning at a nitrogen", turned);
+  }
 }
 
 void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {
