@@ -386,8 +386,7 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     const int parted = TouchingLetters::part(run.symbols.list(), capHeight);
     if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
     const int signed_ = SignedLetters::part(run.symbols.list(), run.graphics.list(), capHeight);
-    if (signed_ > 0)
-      log.print(false, "Parted %d charge signs touching the top of a letter", signed_);
+    if (signed_ > 0) log.print(false, "Parted %d plus signs touching the top of a letter", signed_);
   }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
