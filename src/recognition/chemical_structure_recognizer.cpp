@@ -22,15 +22,20 @@
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
+#include "ocr/signed_letters.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
+#include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
 #include "recognition/label_stubs.h"
 #include "recognition/misread_labels.h"
+#include "recognition/nitrogen_wedges.h"
+#include "recognition/overlapping_hydrogens.h"
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
+#include "recognition/split_line_ends.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
 #include "recognition/traced_stems.h"
@@ -383,6 +388,8 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     if (inner > 0) log.print(false, "Returned %d second lines of double bonds", inner);
     const int parted = TouchingLetters::part(run.symbols.list(), capHeight);
     if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
+    const int signed_ = SignedLetters::part(run.symbols.list(), run.graphics.list(), capHeight);
+    if (signed_ > 0) log.print(false, "Parted %d plus signs touching the top of a letter", signed_);
   }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
@@ -475,16 +482,22 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
     const int strokes = LabelStubs::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
     if (strokes > 0) log.print(false, "Took out %d strokes of labels traced as bonds", strokes);
+    const int split = SplitLineEnds::join(molecule);
+    if (split > 0) log.print(false, "Joined %d lines of multiple bonds begun apart", split);
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
     }
+    const int crossed = CrossedPlusSigns::read(molecule);
+    if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
     const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);
     if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);
     if (hydrogens > 0) log.print(false, "Read %d labels at wedge ends as H", hydrogens);
+    const int pairs = OverlappingHydrogens::part(molecule);
+    if (pairs > 0) log.print(false, "Parted %d labels of two H drawn at one place", pairs);
     const int oxygens = ValenceCharges::attachOxygens(molecule);
     if (oxygens > 0) log.print(false, "Bonded %d O labels to the N beside them", oxygens);
     const int doubled = ValenceCharges::raiseBonds(molecule);
@@ -524,6 +537,10 @@ void ChemicalStructureRecognizer::_stereoDirections(Run &run, Molecule &molecule
   log.mark();
   run.wedges->fixStereoCenters(molecule);
   log.print(true, "Fixing stereo bonds directions");
+  if (labelRepairs()) {
+    const int turned = NitrogenWedges::turn(molecule);
+    if (turned > 0) log.print(false, "Turned %d wedges read as beginning at a nitrogen", turned);
+  }
 }
 
 void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {
