@@ -19,6 +19,7 @@
 #include "image/image_utils.h"
 #include "molecule/elements.h"
 #include "molecule/molecule.h"
+#include "ocr/adjacent_labels.h"
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
@@ -444,6 +445,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   if (labelRepairs()) {
     const int parted = StackedLabels::part(molecule.getLabels(), logic);
     if (parted > 0) log.print(false, "Parted %d labels of atoms drawn one above the other", parted);
+    const int beside = AdjacentLabels::part(molecule.getLabels(), logic);
+    if (beside > 0) log.print(false, "Parted %d labels of atoms drawn side by side", beside);
     // A mark before a letter read as a mass number no isotope of the element has (an O of
     // mass 2) was a speck or a stroke, not a digit.
     for (Label &label : molecule.getLabels())
