@@ -54,10 +54,10 @@ bool holdsHeavyAtom(const std::vector<Atom> &atoms) {
 
 }  // namespace
 
-Label AdjacentLabels::run(const Label &label, int begin, int end) {
+Label AdjacentLabels::run(const Label &label, int begin, int end, int baseline) {
   Label part;
   part.symbols.assign(label.symbols.begin() + begin, label.symbols.begin() + end);
-  part.baseline = label.baseline;
+  part.baseline = baseline;
   if (part.symbols.empty()) return part;
   part.rect = part.symbols.front()->getRectangle();
   for (const Segment *s : part.symbols) part.rect = Rectangle::around(part.rect, s->getRectangle());
@@ -88,7 +88,7 @@ int AdjacentLabels::part(std::deque<Label> &labels, LabelLogic &logic) {
       const int after = capitalBottom(label.symbols, k, 1, capital);
       if (before < 0 || after < 0 || std::abs(before - after) <= kBaselineStepRatio * tallest)
         continue;
-      Label left = run(label, 0, k), right = run(label, k, n);
+      Label left = run(label, 0, k, label.baseline), right = run(label, k, n, after);
       logic.recognizeLabel(left);
       logic.recognizeLabel(right);
       if (holdsHeavyAtom(left.satom.atoms) && holdsHeavyAtom(right.satom.atoms) &&

@@ -21,8 +21,8 @@ class AdjacentLabels {
   static int part(std::deque<Label> &labels, LabelLogic &logic);
 
   // The label of symbols `begin` to `end` (exclusive) of the first line of `label`: its symbols,
-  // their box and the line's base line.
-  static Label run(const Label &label, int begin, int end);
+  // their box, and `baseline`, that of its own capitals.
+  static Label run(const Label &label, int begin, int end, int baseline);
 };
 
 }  // namespace varlo

@@ -84,6 +84,8 @@ TEST_F(AdjacentLabelsTest, LabelOverItsNeighbourIsPartedWhereTheBaseLineSteps) {
   EXPECT_EQ(labels[1].symbols.size(), 2u);
   EXPECT_EQ(labels[0].rect.x, labels[0].symbols[0]->getX());
   EXPECT_EQ(labels[1].rect.x, labels[1].symbols[0]->getX());
+  // The HN keeps the base line it stands on.
+  EXPECT_EQ(labels[1].baseline, kBaseline);
 }
 
 TEST_F(AdjacentLabelsTest, LabelsOnOneBaseLineOrMakingSenseStay) {
