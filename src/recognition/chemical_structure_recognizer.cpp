@@ -26,6 +26,7 @@
 #include "ocr/touching_letters.h"
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
+#include "recognition/glued_tails.h"
 #include "recognition/graph_letters.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/stereo_hydrogens.h"
@@ -444,6 +445,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
+    const int glued = GluedTails::read(getSettings()[keys::kCapitalHeight].intValue, molecule,
+                                       run.symbols.list());
+    if (glued > 0) log.print(false, "Read %d labels glued to their bonds", glued);
     if (_greyPage != nullptr) {
       const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
