@@ -72,6 +72,8 @@ constexpr double kBeyondEnd = 0.5;
 // to either side of the bond.
 constexpr double kLetterDepth = 1.1;
 constexpr double kLetterSide = 0.75;
+// Ink ending this many capital heights from where the letter starts is a letter's upper part.
+constexpr double kShortLetter = 0.8;
 // Capitals first, so that a class a capital shares with its small letter or a digit answers
 // with the capital.
 constexpr char kEveryCharacter[] =
@@ -512,49 +514,64 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
     }
     if (entry < 0) continue;
 
-    // The letter's ink: from where it starts, along the bond and to either side of it.
+    // The letter's ink: from where it starts, along the bond and to either side of it. `reach`
+    // is how far along the bond the ink goes.
     const double depth = kLetterDepth * capHeight, side = kLetterSide * capHeight;
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (double t : {entry, entry + depth})
-      for (double o : {-side, side}) {
-        const double x = start.x + along.x * t + across.x * o;
-        const double y = start.y + along.y * t + across.y * o;
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-      }
-    const int bx0 = std::max(0, static_cast<int>(std::floor(x0)));
-    const int by0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int bx1 = std::min(w - 1, static_cast<int>(std::ceil(x1)));
-    const int by1 = std::min(h - 1, static_cast<int>(std::ceil(y1)));
-    if (bx1 <= bx0 || by1 <= by0) continue;
-    int gx0 = bx1, gy0 = by1, gx1 = bx0, gy1 = by0;
-    Image window(bx1 - bx0 + 1, by1 - by0 + 1);
-    window.fillWhite();
-    for (int y = by0; y <= by1; y++)
-      for (int x = bx0; x <= bx1; x++) {
-        const double t = (x - start.x) * along.x + (y - start.y) * along.y;
-        const double o = (x - start.x) * across.x + (y - start.y) * across.y;
-        // The bond before the letter stays out of it.
-        if (t < entry || t > entry + depth || std::fabs(o) > side || !inkAt(x, y)) continue;
-        window.getByte(x - bx0, y - by0) = kInk;
-        gx0 = std::min(gx0, x);
-        gy0 = std::min(gy0, y);
-        gx1 = std::max(gx1, x);
-        gy1 = std::max(gy1, y);
-      }
-    if (gx1 < gx0 || gy1 < gy0) continue;
-    Image glyph(gx1 - gx0 + 1, gy1 - gy0 + 1);
-    for (int y = gy0; y <= gy1; y++)
-      for (int x = gx0; x <= gx1; x++)
-        glyph.getByte(x - gx0, y - gy0) = window.getByte(x - bx0, y - by0);
-    std::string text;
-    double least = 1;
-    if (!readGlyph(glyph, text, least)) continue;
-    if (least < kMinProbability) continue;
-    const std::vector<Atom> atoms = atomsOf(text);
-    if (atoms.empty()) continue;
+    int gx0 = 0, gy0 = 0, gx1 = -1, gy1 = -1;
+    Image glyph;
+    std::vector<Atom> atoms;
+    auto readFrom = [&](double from, double &reach) {
+      reach = from;
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (double t : {from, from + depth})
+        for (double o : {-side, side}) {
+          const double x = start.x + along.x * t + across.x * o;
+          const double y = start.y + along.y * t + across.y * o;
+          x0 = std::min(x0, x);
+          y0 = std::min(y0, y);
+          x1 = std::max(x1, x);
+          y1 = std::max(y1, y);
+        }
+      const int bx0 = std::max(0, static_cast<int>(std::floor(x0)));
+      const int by0 = std::max(0, static_cast<int>(std::floor(y0)));
+      const int bx1 = std::min(w - 1, static_cast<int>(std::ceil(x1)));
+      const int by1 = std::min(h - 1, static_cast<int>(std::ceil(y1)));
+      if (bx1 <= bx0 || by1 <= by0) return false;
+      gx0 = bx1, gy0 = by1, gx1 = bx0, gy1 = by0;
+      Image window(bx1 - bx0 + 1, by1 - by0 + 1);
+      window.fillWhite();
+      for (int y = by0; y <= by1; y++)
+        for (int x = bx0; x <= bx1; x++) {
+          const double t = (x - start.x) * along.x + (y - start.y) * along.y;
+          const double o = (x - start.x) * across.x + (y - start.y) * across.y;
+          // The bond before the letter stays out of it.
+          if (t < from || t > from + depth || std::fabs(o) > side || !inkAt(x, y)) continue;
+          window.getByte(x - bx0, y - by0) = kInk;
+          reach = std::max(reach, t);
+          gx0 = std::min(gx0, x);
+          gy0 = std::min(gy0, y);
+          gx1 = std::max(gx1, x);
+          gy1 = std::max(gy1, y);
+        }
+      if (gx1 < gx0 || gy1 < gy0) return false;
+      glyph.clear();
+      glyph.init(gx1 - gx0 + 1, gy1 - gy0 + 1);
+      for (int y = gy0; y <= gy1; y++)
+        for (int x = gx0; x <= gx1; x++)
+          glyph.getByte(x - gx0, y - gy0) = window.getByte(x - bx0, y - by0);
+      std::string text;
+      double least = 1;
+      if (!readGlyph(glyph, text, least) || least < kMinProbability) return false;
+      atoms = atomsOf(text);
+      return !atoms.empty();
+    };
+    double reach = entry;
+    // A letter whose stem goes on in line with the bond (the F of a CF3 drawn upwards) widens
+    // the ink only at its first stroke across, partway up: its ink then ends short of a
+    // letter's height, which is read again ending where the ink ends.
+    if (!readFrom(entry, reach) &&
+        !(reach - entry < kShortLetter * capHeight && readFrom(reach - capHeight, reach)))
+      continue;
 
     const Rectangle box(gx0 - static_cast<int>(offset.x), gy0 - static_cast<int>(offset.y),
                         gx1 - gx0 + 1, gy1 - gy0 + 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "segmentation/scoped_segments.h"
@@ -195,6 +196,43 @@ TEST_F(GraphLettersTest, ALetterTracedAsTheEndOfItsBondIsRead) {
     EXPECT_GT(traced.molecule.getVertexPos(mapped.first).x, 113);
     EXPECT_EQ(symbols.list().size(), 1u);
   }
+}
+
+TEST_F(GraphLettersTest, ALetterWhoseStemGoesOnFromItsBondIsRead) {
+  // A bond running up into the foot of an F's stem, 22 px high at (110, 40): the ink widens
+  // only at the F's middle bar, halfway up the letter. Two more bonds below give the length.
+  Image page;
+  page.init(200, 160);
+  page.fillWhite();
+  const test::GlyphSheet sheet(test::glyphSheetPath(0));
+  const Segment &f = *sheet.glyph('F');
+  const int height = 22, width = f.getWidth() * height / f.getHeight();
+  int stem = width;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (f.getByte(x * f.getWidth() / width, y * f.getHeight() / height) == kInk) {
+        page.getByte(110 + x, 40 + y) = kInk;
+        if (y == height - 1) stem = std::min(stem, x);
+      }
+  const double x = 111 + stem;
+  test::inkLine(page, Vec2d(x, 120), Vec2d(x, 61), 1.5);
+  test::inkLine(page, Vec2d(x, 120), Vec2d(x - 55, 150), 1.5);
+  test::inkLine(page, Vec2d(x, 120), Vec2d(x + 55, 150), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  Molecule m;
+  m.setInitialAvgBondLength(60);
+  const Skeleton::Vertex below = m.addVertex(Vec2d(x, 120));
+  m.addBond(below, m.addVertex(Vec2d(x - 55, 150)), SINGLE);
+  m.addBond(below, m.addVertex(Vec2d(x + 55, 150)), SINGLE);
+  m.addBond(below, m.addVertex(Vec2d(x, 41)), SINGLE);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::readEnds(page, 22, m, symbols.list()), 1);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  const auto &mapped = *m.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'F');
+  EXPECT_FALSE(m.findEdge(mapped.first, below).isNull());
+  EXPECT_EQ(m.getVerticesCount(), 4);
 }
 
 TEST_F(GraphLettersTest, BondEndsWithoutALetterStayAsTheyAre) {
