@@ -22,8 +22,9 @@ namespace {
 
 // Bonds shorter than this share of the drawing's bond length tie a knot together.
 constexpr double kKnotBond = 0.5;
-// The longer side of a knot's box, in bond lengths: a letter's size.
-constexpr double kMinKnotSide = 0.25;
+// The longer side of a knot's box, in bond lengths: a letter's size, or a little less where blur
+// joined its strokes short of their ends.
+constexpr double kMinKnotSide = 0.2;
 constexpr double kMaxKnotSide = 0.75;
 // The glyph is cut from the knot's box widened by this share of the bond length (the strokes
 // around the traced lines), at least two pixels: no wider, or the glyph takes in the ends of

@@ -98,6 +98,27 @@ TEST_F(GraphLettersTest, AKnotTwoBondsLeaveAtOneCornerIsRead) {
   EXPECT_FALSE(chain.molecule.findEdge(mapped.first, below).isNull());
 }
 
+TEST_F(GraphLettersTest, AKnotTracedShortOfItsLettersTopIsRead) {
+  // Blur joined the N's stems to its diagonal below the top: the knot's upper corners lie a
+  // fifth of the letter down, its box less than a quarter of a bond high.
+  TracedChain chain;
+  const Skeleton::Vertex upperLeft = chain.molecule.getOtherEnd(
+      chain.molecule.getIncidentEdges(chain.lowerLeft).back(), chain.lowerLeft);
+  for (const Skeleton::Vertex &v : {upperLeft, chain.upperRight}) {
+    const Vec2d p = chain.molecule.getVertexPos(v);
+    const Skeleton::Vertex moved = chain.molecule.addVertex(Vec2d(p.x, p.y + 4));
+    for (const Skeleton::Edge &e : chain.molecule.getIncidentEdges(v))
+      chain.molecule.addBond(moved, chain.molecule.getOtherEnd(e, v), SINGLE);
+    chain.molecule.removeVertex(v);
+  }
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(chainWithAnN(110), chain.molecule, symbols.list()), 1);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 2);
+}
+
 TEST_F(GraphLettersTest, AKnotNoBondLeavesIsAnAtomOfItsOwn) {
   // The chain's bonds stop short of the N on a crisp page: the zigzag is a piece by itself.
   TracedChain chain;
