@@ -449,7 +449,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
                                        run.symbols.list());
     if (glued > 0) log.print(false, "Read %d labels glued to their bonds", glued);
     if (_greyPage != nullptr) {
-      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
+      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list(),
+                                            getSettings()[keys::kCapitalHeight].intValue);
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
       const int ends =
           GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,

@@ -64,7 +64,7 @@ LetterClassifier::Answer classify(const Image &glyph) {
 }
 
 // The picture of `s` inside `box`.
-Image cut(const Segment &s, const Box &box) {
+Image cut(const Image &s, const Box &box) {
   Image glyph(box.width(), box.height());
   for (int y = box.y0; y <= box.y1; y++)
     for (int x = box.x0; x <= box.x1; x++) glyph.getByte(x - box.x0, y - box.y0) = s.getByte(x, y);
@@ -75,7 +75,7 @@ Image cut(const Segment &s, const Box &box) {
 // from the ink's extent in each column and each row.
 class InkBoxes {
  public:
-  explicit InkBoxes(const Segment &s)
+  explicit InkBoxes(const Image &s)
       : _top(s.getWidth(), s.getHeight()),
         _bottom(s.getWidth(), -1),
         _left(s.getHeight(), s.getWidth()),
@@ -117,7 +117,7 @@ class InkBoxes {
 // the classifier reads as one of kLetters with the highest probability, at least kSure; false
 // when none does. The glued line runs on to one side: a symbol too wide for a letter is searched
 // by columns, one too high by rows.
-bool findLetter(const Segment &s, int capHeight, Box &letter, char &symbol) {
+bool letterIn(const Image &s, int capHeight, Box &letter, char &symbol) {
   const InkBoxes inkBoxes(s);
   const int minSide = static_cast<int>(std::ceil(kMinWidth * capHeight));
   const int maxSide = static_cast<int>(kMaxWidth * capHeight);
@@ -255,6 +255,13 @@ Skeleton::Vertex targetOf(Molecule &m, const Skeleton::Vertex &atom, const Tail 
 
 }  // namespace
 
+bool GluedTails::findLetter(const Image &glyph, int capHeight, Rectangle &letter, char &symbol) {
+  Box box{};
+  if (capHeight <= 0 || !letterIn(glyph, capHeight, box, symbol)) return false;
+  letter = Rectangle(box.x0, box.y0, box.width(), box.height());
+  return true;
+}
+
 int GluedTails::read(int capHeight, Molecule &m, SegmentDeque &symbols) {
   if (capHeight <= 0) return 0;
   const double bond = drawingBondLength(m);
@@ -273,7 +280,7 @@ int GluedTails::read(int capHeight, Molecule &m, SegmentDeque &symbols) {
     if (classify(s).probability >= kSure) continue;
     Box letter{};
     char symbol = 0;
-    if (!findLetter(s, capHeight, letter, symbol)) continue;
+    if (!letterIn(s, capHeight, letter, symbol)) continue;
 
     const Skeleton::Vertex atom = mapped->second;
     for (const Tail &tail : tailsOf(s, letter, kMinStub * capHeight)) {

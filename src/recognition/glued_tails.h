@@ -1,6 +1,8 @@
 #ifndef VARLO_RECOGNITION_GLUED_TAILS_H
 #define VARLO_RECOGNITION_GLUED_TAILS_H
 
+#include "image/image.h"
+#include "image/rectangle.h"
 #include "molecule/molecule.h"
 #include "segmentation/segment.h"
 
@@ -20,6 +22,11 @@ class GluedTails {
   // doubt, `capHeight` being the drawing's capital height. The new glyph segments go to
   // `symbols`, which owns them. Returns the number of labels read again.
   static int read(int capHeight, Molecule &molecule, SegmentDeque &symbols);
+
+  // The letter found again inside `glyph` (ink is kInk), a picture wider or higher than one
+  // letter of `capHeight`: its box in the picture's pixels and its symbol. False when no window
+  // reads as a letter beyond doubt.
+  static bool findLetter(const Image &glyph, int capHeight, Rectangle &letter, char &symbol);
 };
 
 }  // namespace varlo

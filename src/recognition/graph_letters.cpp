@@ -6,10 +6,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exception.h"
 #include "ocr/letter_classifier.h"
+#include "recognition/glued_tails.h"
 #include "recognition/grey_profile.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
@@ -253,7 +255,7 @@ double drawingBondLength(const Molecule &m) {
 
 }  // namespace
 
-int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
+int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, int capHeight) {
   if (!grey.isInit()) return 0;
   const double bond = drawingBondLength(m);
   if (!(bond > 0)) return 0;
@@ -369,9 +371,33 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
 
     std::string text;
     double least = 1;
-    if (!readGlyph(glyph, text, least) || least < kMinProbability) continue;
-    const Rectangle box(bx0 - static_cast<int>(offset.x), by0 - static_cast<int>(offset.y),
-                        bx1 - bx0 + 1, by1 - by0 + 1);
+    Rectangle box(bx0 - static_cast<int>(offset.x), by0 - static_cast<int>(offset.y), bx1 - bx0 + 1,
+                  by1 - by0 + 1);
+    if (!readGlyph(glyph, text, least) || least < kMinProbability ||
+        (text != "H" && atomsOf(text).empty())) {
+      // The glyph took in the end of a bond running into the letter (the last bit of a
+      // carbonyl's double bond below its O), and the knot may be narrower than the letter: the
+      // letter is looked for inside the glyph's box grown to a capital height each way.
+      const int growX = std::max(0, capHeight - (bx1 - bx0 + 1) + 1) / 2;
+      const int growY = std::max(0, capHeight - (by1 - by0 + 1) + 1) / 2;
+      const int gx0 = std::max(0, bx0 - growX), gx1 = std::min(grey.getWidth() - 1, bx1 + growX);
+      const int gy0 = std::max(0, by0 - growY), gy1 = std::min(grey.getHeight() - 1, by1 + growY);
+      Image around(gx1 - gx0 + 1, gy1 - gy0 + 1);
+      for (int y = gy0; y <= gy1; y++)
+        for (int x = gx0; x <= gx1; x++)
+          around.getByte(x - gx0, y - gy0) = grey.getByte(x, y) < level ? kInk : kPaper;
+      Rectangle letter;
+      char symbol = 0;
+      if (!GluedTails::findLetter(around, capHeight, letter, symbol)) continue;
+      Image inside(letter.width, letter.height);
+      for (int y = 0; y < letter.height; y++)
+        for (int x = 0; x < letter.width; x++)
+          inside.getByte(x, y) = around.getByte(letter.x + x, letter.y + y);
+      glyph = std::move(inside);
+      box = Rectangle(gx0 + letter.x - static_cast<int>(offset.x),
+                      gy0 + letter.y - static_cast<int>(offset.y), letter.width, letter.height);
+      text = std::string(1, symbol);
+    }
     if (text == "H" && outer.empty()) {
       hydrogens.push_back({knot, box});
       continue;

@@ -119,6 +119,65 @@ TEST_F(GraphLettersTest, AKnotTracedShortOfItsLettersTopIsRead) {
   EXPECT_EQ(chain.molecule.getDegree(mapped.first), 2);
 }
 
+TEST_F(GraphLettersTest, AKnotTakingInTheEndOfItsBondIsReadInside) {
+  // An O 20 px high at (110, 60) with a double bond running up into its foot, traced as a
+  // small ring with the double bond's last bit: the knot's glyph, the O and the two lines
+  // below it, reads as no letter, the O found inside it does, at the drawing's capital height.
+  Image page;
+  page.init(220, 200);
+  page.fillWhite();
+  const test::GlyphSheet sheet(test::glyphSheetPath(0));
+  const Segment &o = *sheet.glyph('O');
+  const int height = 20, width = o.getWidth() * height / o.getHeight();
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (o.getByte(x * o.getWidth() / width, y * o.getHeight() / height) == kInk)
+        page.getByte(110 + x, 60 + y) = kInk;
+  const double mid = 110 + width / 2.0;
+  test::inkLine(page, Vec2d(mid - 4, 79), Vec2d(mid - 4, 140), 1.2);
+  test::inkLine(page, Vec2d(mid + 4, 79), Vec2d(mid + 4, 140), 1.2);
+  test::inkLine(page, Vec2d(mid, 140), Vec2d(mid - 55, 170), 1.5);
+  test::inkLine(page, Vec2d(mid, 140), Vec2d(mid + 55, 170), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  // The O as a ring of four vertices, its foot tied by a short bond to the double bond's end.
+  struct Traced {
+    Molecule m;
+    Skeleton::Vertex below;
+    explicit Traced(double mid, int width) {
+      m.setInitialAvgBondLength(60);
+      below = m.addVertex(Vec2d(mid, 140));
+      m.addBond(below, m.addVertex(Vec2d(mid - 55, 170)), SINGLE);
+      m.addBond(below, m.addVertex(Vec2d(mid + 55, 170)), SINGLE);
+      const Skeleton::Vertex top = m.addVertex(Vec2d(mid, 61));
+      const Skeleton::Vertex left = m.addVertex(Vec2d(111, 70));
+      const Skeleton::Vertex right = m.addVertex(Vec2d(109 + width, 70));
+      const Skeleton::Vertex foot = m.addVertex(Vec2d(mid, 79));
+      const Skeleton::Vertex end = m.addVertex(Vec2d(mid, 92));
+      m.addBond(top, left, SINGLE);
+      m.addBond(top, right, SINGLE);
+      m.addBond(left, foot, SINGLE);
+      m.addBond(right, foot, SINGLE);
+      m.addBond(foot, end, SINGLE);
+      m.addBond(end, below, DOUBLE);
+    }
+  };
+  {
+    SCOPED_TRACE("no capital height: no second look");
+    Traced traced(mid, width);
+    ScopedSegments symbols;
+    EXPECT_EQ(GraphLetters::read(page, traced.m, symbols.list()), 0);
+  }
+  Traced traced(mid, width);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(page, traced.m, symbols.list(), 20), 1);
+  ASSERT_EQ(traced.m.getMappedLabels().size(), 1u);
+  const auto &mapped = *traced.m.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'O');
+  EXPECT_LE(mapped.second->rect.height, 24);
+  EXPECT_FALSE(traced.m.findEdge(mapped.first, traced.below).isNull());
+}
+
 TEST_F(GraphLettersTest, AKnotNoBondLeavesIsAnAtomOfItsOwn) {
   // The chain's bonds stop short of the N on a crisp page: the zigzag is a piece by itself.
   TracedChain chain;
