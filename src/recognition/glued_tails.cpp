@@ -19,9 +19,11 @@ namespace varlo {
 
 namespace {
 
-// A symbol this many capital heights wide or high is more than one letter.
+// A symbol this many capital heights wide or high is more than one letter; one beyond
+// kMaxGlued each way is more than a letter and a bond (a run of text, a page of noise).
 constexpr double kMaxLetterWidth = 1.3;
 constexpr double kMaxLetterHeight = 1.2;
+constexpr double kMaxGlued = 4;
 // Below this probability the classifier is in doubt; a letter found again must reach it.
 constexpr double kSure = 0.9;
 // The letter's box, in capital heights.
@@ -276,7 +278,9 @@ int GluedTails::read(int capHeight, Molecule &m, SegmentDeque &symbols) {
     if (s.getWidth() <= kMaxLetterWidth * capHeight &&
         s.getHeight() <= kMaxLetterHeight * capHeight)
       continue;
-    if (s.getHeight() < kMinHeight * capHeight) continue;
+    if (s.getHeight() < kMinHeight * capHeight || s.getWidth() > kMaxGlued * capHeight ||
+        s.getHeight() > kMaxGlued * capHeight)
+      continue;
     if (classify(s).probability >= kSure) continue;
     Box letter{};
     char symbol = 0;

@@ -110,12 +110,14 @@ TEST_F(GluedTailsTest, AShortTailLeadsOnlyToTheLabelItReaches) {
   }
 }
 
-TEST_F(GluedTailsTest, SymbolsOfALettersSizeStayAsTheyAre) {
-  // An N alone, and one with a line too short to make it larger than a letter.
+TEST_F(GluedTailsTest, SymbolsOfALettersSizeOrFarLargerStayAsTheyAre) {
+  // An N alone, one with a line too short to make it larger than a letter, and one with a line
+  // longer than any bond: no letter and bond glued together.
   ScopedSegments symbols;
   symbols.list().push_back(gluedN(20, 20, 0, 0, Vec2d(2, 2), Vec2d(2, 2)).release());
   symbols.list().push_back(gluedN(24, 20, 0, 0, Vec2d(14, 4), Vec2d(22, 6)).release());
-  for (size_t k = 0; k < 2; k++) {
+  symbols.list().push_back(gluedN(100, 24, 0, 0, Vec2d(14, 4), Vec2d(98, 20)).release());
+  for (size_t k = 0; k < 3; k++) {
     Drawing d(symbols.list()[k], 'S');
     EXPECT_EQ(GluedTails::read(kCap, d.molecule, symbols.list()), 0);
     EXPECT_EQ(d.label().satom.atoms.front().labelFirst, 'S');
