@@ -340,7 +340,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, in
     }
     // The knot's bonds to the rest of the drawing. Two of them may reach one vertex of it: the
     // bonds of a ring and its substituent meeting at the corner of the N that blur joined them
-    // to; what decides is the letter the glyph reads as.
+    // to; what decides is the letter the glyph reads as. Four at most: the S of a sulfonyl.
     struct Outer {
       Skeleton::Vertex far;
       BondType type;
@@ -351,7 +351,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, in
         const Skeleton::Vertex w = m.getOtherEnd(e, v);
         if (knotIdOf(w) != static_cast<int>(id)) outer.push_back({w, m.getBondType(e)});
       }
-    if (outer.size() > 3) continue;
+    if (outer.size() > 4) continue;
 
     const int pad = static_cast<int>(std::lround(margin));
     const int bx0 = std::max(0, static_cast<int>(std::floor(x0 + offset.x)) - pad);

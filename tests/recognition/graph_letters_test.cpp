@@ -98,6 +98,27 @@ TEST_F(GraphLettersTest, AKnotTwoBondsLeaveAtOneCornerIsRead) {
   EXPECT_FALSE(chain.molecule.findEdge(mapped.first, below).isNull());
 }
 
+TEST_F(GraphLettersTest, AKnotFourBondsLeaveIsRead) {
+  // Bonds leave the N's lower left corner downwards and its upper right corner upwards besides
+  // the chain's: a letter with four bonds, as the S of a sulfonyl has.
+  Image page = chainWithAnN(110);
+  test::inkLine(page, Vec2d(111, 84), Vec2d(111, 125), 1.5);
+  test::inkLine(page, Vec2d(124, 56), Vec2d(124, 12), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  TracedChain chain;
+  const Skeleton::Vertex below = chain.molecule.addVertex(Vec2d(111, 125));
+  const Skeleton::Vertex above = chain.molecule.addVertex(Vec2d(124, 12));
+  chain.molecule.addBond(chain.lowerLeft, below, SINGLE);
+  chain.molecule.addBond(chain.upperRight, above, SINGLE);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(page, chain.molecule, symbols.list()), 1);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 4);
+}
+
 TEST_F(GraphLettersTest, AKnotTracedShortOfItsLettersTopIsRead) {
   // Blur joined the N's stems to its diagonal below the top: the knot's upper corners lie a
   // fifth of the letter down, its box less than a quarter of a bond high.
