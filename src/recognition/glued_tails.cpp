@@ -29,7 +29,7 @@ constexpr double kSure = 0.9;
 // The letter's box, in capital heights.
 constexpr double kMinHeight = 0.8, kMaxHeight = 1.2;
 constexpr double kMinWidth = 0.4, kMaxWidth = 1.2;
-// The windows' sides step by this share of the capital height.
+// The windows' sides and places step by this share of the capital height.
 constexpr int kSideSteps = 8;
 // The letters a bond runs into on drawings of organic molecules, beside or in rings.
 constexpr char kLetters[] = "NOSF";
@@ -127,13 +127,14 @@ bool letterIn(const Image &s, int capHeight, Box &letter, char &symbol) {
   std::set<std::array<int, 4>> seen;
   double best = kSure;
   bool found = false;
-  // Window sides a few pixels apart: the box of the ink inside gives the letter's size exactly.
+  // Windows of sides and places a few pixels apart: the box of the ink inside gives the
+  // letter's size and place exactly.
   const int step = std::max(1, capHeight / kSideSteps);
   for (bool byColumns : {true, false}) {
     const int length = byColumns ? s.getWidth() : s.getHeight();
     if (length <= (byColumns ? kMaxLetterWidth : kMaxLetterHeight) * capHeight) continue;
     for (int side = std::max(1, minSide); side <= std::min(length, maxSide); side += step)
-      for (int from = 0; from + side <= length; from++) {
+      for (int from = 0; from + side <= length; from += step) {
         const Box box = byColumns ? inkBoxes.columns(from, from + side - 1)
                                   : inkBoxes.rows(from, from + side - 1);
         if (box.x1 < box.x0 || box.height() < kMinHeight * capHeight ||
