@@ -28,6 +28,7 @@
 #include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
+#include "recognition/glued_tails.h"
 #include "recognition/graph_letters.h"
 #include "recognition/label_stubs.h"
 #include "recognition/misread_labels.h"
@@ -454,11 +455,15 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
+    const int glued = GluedTails::read(getSettings()[keys::kCapitalHeight].intValue, molecule,
+                                       run.symbols.list());
+    if (glued > 0) log.print(false, "Read %d labels glued to their bonds", glued);
     if (_greyPage != nullptr) {
       const int misread =
           MisreadLabels::reread(*_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
       if (misread > 0) log.print(false, "Read again %d labels read as no element", misread);
-      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
+      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list(),
+                                            getSettings()[keys::kCapitalHeight].intValue);
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
       const int ends =
           GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,
