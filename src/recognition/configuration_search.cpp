@@ -344,21 +344,22 @@ class PassBoard {
   PassBoard(const PassBoard &) = delete;
   PassBoard &operator=(const PassBoard &) = delete;
 
-  // Starts worker threads until `count` run, at most one fewer than the search's threads and one
-  // per variant; as many as the system gives. The first call must come before any pass runs.
+  // Lets up to `count` worker threads run, at most one fewer than the search's threads and one
+  // per variant. A worker starts only when a variant may be claimed and every worker already
+  // started is running a pass: on most drawings the passes that may start are fewer than the
+  // cores, and a thread started for nothing costs its start, its memory and its end. The first
+  // call must come before any pass runs.
   void startWorkers(size_t count) {
-    if (_workers.empty()) {
+    std::lock_guard<std::mutex> guard(_lock);
+    if (!_prototypeMade) {
       // The workers' logs start as copies of the host's, made here while no pass runs on it.
       _logPrototype = getLog();
       _logPrototype.setPrinter(nullptr);
+      _prototypeMade = true;
     }
-    const size_t wanted =
-        std::min({count, static_cast<size_t>(_threads - 1), _plan.variants.size()});
-    try {
-      while (_workers.size() < wanted) _workers.emplace_back(&PassBoard::_work, this);
-    } catch (const std::system_error &) {
-      // Fewer threads share the work; the caller's thread runs whatever is left.
-    }
+    _maxWorkers = std::max(
+        _maxWorkers, std::min({count, static_cast<size_t>(_threads - 1), _plan.variants.size()}));
+    _startWanted();
   }
 
   // Variant `i`'s result, run on the caller's thread when no worker has started it; null when
@@ -401,6 +402,7 @@ class PassBoard {
     if (end <= _limit) return;
     _limit = end;
     _changed.notify_all();
+    _startWanted();
   }
 
   // Frees what variant `i` left once the caller has taken from it what it keeps.
@@ -415,9 +417,11 @@ class PassBoard {
     {
       std::lock_guard<std::mutex> guard(_lock);
       _limit = std::min(_limit, _next);
+      _stopping = true;
       _abandonFrom(0);
       _changed.notify_all();
     }
+    // No worker starts once stopping: the list no longer changes.
     for (std::thread &worker : _workers) worker.join();
     _workers.clear();
   }
@@ -463,6 +467,7 @@ class PassBoard {
     }
     index = _next++;
     _passes++;
+    _startWanted();
     return true;
   }
 
@@ -479,11 +484,26 @@ class PassBoard {
     // Passes past the limit run for nothing: the caller never takes them.
     _abandonFrom(_limit);
     _changed.notify_all();
+    _startWanted();
   }
 
   // With the lock held: the passes started from variant `first` on stop at their next stage.
   void _abandonFrom(size_t first) {
     for (size_t k = first; k < _next; k++) _abandoned[k].store(true, std::memory_order_relaxed);
+  }
+
+  // With the lock held: starts a worker when a variant may be claimed and none is idle to claim
+  // it. The new worker starts the next one when it claims, so that all that may run start.
+  void _startWanted() {
+    if (_stopping || _idleWorkers > 0 || _workers.size() >= _maxWorkers) return;
+    if (_next >= _limit || _held()) return;
+    try {
+      _workers.emplace_back(&PassBoard::_work, this);
+      _idleWorkers++;
+    } catch (const std::system_error &) {
+      // Fewer threads share the work; the caller's thread runs whatever is left.
+      _maxWorkers = _workers.size();
+    }
   }
 
   void _hostPass(size_t index) {
@@ -499,6 +519,8 @@ class PassBoard {
   }
 
   void _work() {
+    // Started idle; idle again between passes.
+    bool idle = true;
     try {
       VarloSession session;
       session.log = _logPrototype;
@@ -512,6 +534,8 @@ class PassBoard {
       size_t index = 0;
       for (;;) {
         while (_held() && _next < _limit) _changed.wait(lock);
+        _idleWorkers--;
+        idle = false;
         if (!_claim(index)) break;
         lock.unlock();
         PassResult &result = _results[index];
@@ -523,10 +547,16 @@ class PassBoard {
           result.fault = std::current_exception();
         }
         lock.lock();
+        _idleWorkers++;
+        idle = true;
         _finish(index);
       }
     } catch (...) {
       // A worker that cannot set up leaves its share to the others and to the caller's thread.
+      if (idle) {
+        std::lock_guard<std::mutex> guard(_lock);
+        _idleWorkers--;
+      }
     }
   }
 
@@ -556,7 +586,12 @@ class PassBoard {
   const bool _capture;
   Log &_hostLog;
   Log _logPrototype;
+  bool _prototypeMade = false;
+  // Workers that may run, those started, and those started that run no pass; under the lock.
+  size_t _maxWorkers = 0;
   std::vector<std::thread> _workers;
+  size_t _idleWorkers = 0;
+  bool _stopping = false;
 };
 
 }  // namespace
