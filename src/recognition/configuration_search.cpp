@@ -173,7 +173,8 @@ class ScaledPages {
     return _cleanable();
   }
 
-  const Image &get(bool cleaned, double scale) {
+  // Resampling shares its rows out on the threads `spare` lends.
+  const Image &get(bool cleaned, double scale, SpareThreads *spare) {
     std::lock_guard<std::mutex> guard(_lock);
     const Image &source = cleaned && _cleanable() ? _cleaned : _page;
     if (scale == 1.0) return source;
@@ -182,7 +183,7 @@ class ScaledPages {
     if (it != _pages.end()) return it->second;
     // Made aside, so that a failed resampling leaves no empty page for the next variant.
     Image resampled;
-    ImageUtils::resample(source, scale, resampled);
+    ImageUtils::resample(source, scale, resampled, spare);
     return _pages.emplace(key, std::move(resampled)).first->second;
   }
 
@@ -289,7 +290,7 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
       settings.set<int>(
           keys::kSuperSegWndSize,
           static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue * v.scale)));
-    const Image &image = pages.get(v.cleanScan, v.scale);
+    const Image &image = pages.get(v.cleanScan, v.scale, &spare);
     recognizer.setLabelCarving(v.carveLabels);
     recognizer.setCrossingBridging(plan.lineRepairs);
     recognizer.setGraphRepairs(plan.lineRepairs);
