@@ -162,35 +162,43 @@ struct PassPlan {
 };
 
 // The page, cleaned for grey scans or not, resampled by the variants' factors; each made once
-// and shared by the threads.
+// and shared by the threads. Each page has a lock of its own: a pass waits only for the page it
+// reads to be made, not for the cleaning or the resampling of another pass's.
 class ScaledPages {
  public:
   explicit ScaledPages(const Image &page) : _page(page) {}
 
   // Whether the page has grey levels for ScanCleaner to work on; the cleaned page is made then.
   bool cleanable() {
-    std::lock_guard<std::mutex> guard(_lock);
+    std::lock_guard<std::mutex> guard(_cleanLock);
     return _cleanable();
   }
 
   // Resampling shares its rows out on the threads `spare` lends.
   const Image &get(bool cleaned, double scale, SpareThreads *spare) {
-    std::lock_guard<std::mutex> guard(_lock);
-    const Image &source = cleaned && _cleanable() ? _cleaned : _page;
+    const Image &source = cleaned && cleanable() ? _cleaned : _page;
     if (scale == 1.0) return source;
-    const std::pair<bool, double> key(cleaned, scale);
-    auto it = _pages.find(key);
-    if (it != _pages.end()) return it->second;
-    // Made aside, so that a failed resampling leaves no empty page for the next variant.
-    Image resampled;
-    ImageUtils::resample(source, scale, resampled, spare);
-    return _pages.emplace(key, std::move(resampled)).first->second;
+    Scaled *scaled = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(_pagesLock);
+      // Map nodes stay where they are while others are added.
+      scaled = &_pages[std::make_pair(cleaned, scale)];
+    }
+    std::lock_guard<std::mutex> guard(scaled->lock);
+    if (!scaled->made) {
+      // Made aside, so that a failed resampling leaves no empty page for the next variant.
+      Image resampled;
+      ImageUtils::resample(source, scale, resampled, spare);
+      std::swap(scaled->image, resampled);
+      scaled->made = true;
+    }
+    return scaled->image;
   }
 
   // The share of the page's ink at kDrawingLevel that lies in the box from (left, top) to
   // (right, bottom), in page pixels; 1 for a page without ink.
   double inkShare(double left, double top, double right, double bottom) {
-    std::lock_guard<std::mutex> guard(_lock);
+    std::lock_guard<std::mutex> guard(_binaryLock);
     if (!_binary.isInit()) {
       _binary.copy(_page);
       Binarizer(_binary, kDrawingLevel).apply();
@@ -212,8 +220,8 @@ class ScaledPages {
   }
 
  private:
-  // With the lock held. Cleaning comes before any resampling, which would smear a one-pixel
-  // speck into a blob the median no longer takes out.
+  // With the cleaning's lock held. Cleaning comes before any resampling, which would smear a
+  // one-pixel speck into a blob the median no longer takes out.
   bool _cleanable() {
     if (_cleanState < 0) {
       _cleanState = 0;
@@ -227,15 +235,24 @@ class ScaledPages {
     return _cleanState == 1;
   }
 
+  // A resampled page, read once made.
+  struct Scaled {
+    std::mutex lock;
+    bool made = false;
+    Image image;
+  };
+
   const Image &_page;
-  std::mutex _lock;
   // The page binarised at kDrawingLevel once a reading's share of its ink is asked for.
+  std::mutex _binaryLock;
   Image _binary;
   long long _ink = 0;
   // -1 until a variant asks, then whether the page has grey levels.
+  std::mutex _cleanLock;
   int _cleanState = -1;
   Image _cleaned;
-  std::map<std::pair<bool, double>, Image> _pages;
+  std::mutex _pagesLock;
+  std::map<std::pair<bool, double>, Scaled> _pages;
 };
 
 // The share of the page's ink that the reading's drawing holds.
