@@ -242,11 +242,13 @@ void ChemicalStructureRecognizer::_processFilter() {
 void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   Run run;
   _begin(molecule);
+  _checkWanted();
   _imageProcessing();
   _checkWanted();
   if (!_superSegmentation(run, molecule)) return;
   _checkWanted();
   _normalSegmentation(run);
+  _checkWanted();
   _singleDownBonds(run, molecule);
   _checkWanted();
   _separation(run);
@@ -257,7 +259,9 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   _bondGraph(run, molecule);
   _checkWanted();
   _singleUpBonds(run, molecule);
+  _checkWanted();
   _labelReading(run, molecule);
+  _checkWanted();
   _aromaticBonds(run, molecule);
   _stereoDirections(run, molecule);
   _finish(run);
@@ -374,6 +378,7 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
   log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(run.symbols.list().size()),
             static_cast<int>(run.graphics.list().size()));
   if (_carveLabels) {
+    _checkWanted();
     log.mark();
     const int carved = LabelCarver::carve(run.symbols.list(), run.graphics.list(),
                                           getSettings()[keys::kCapitalHeight].intValue, _spare);
