@@ -29,6 +29,7 @@
 #include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
 #include "recognition/faint_wedges.h"
+#include "recognition/glued_tails.h"
 #include "recognition/graph_letters.h"
 #include "recognition/label_stubs.h"
 #include "recognition/misread_labels.h"
@@ -242,11 +243,13 @@ void ChemicalStructureRecognizer::_processFilter() {
 void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   Run run;
   _begin(molecule);
+  _checkWanted();
   _imageProcessing();
   _checkWanted();
   if (!_superSegmentation(run, molecule)) return;
   _checkWanted();
   _normalSegmentation(run);
+  _checkWanted();
   _singleDownBonds(run, molecule);
   _checkWanted();
   _separation(run);
@@ -257,7 +260,9 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   _bondGraph(run, molecule);
   _checkWanted();
   _singleUpBonds(run, molecule);
+  _checkWanted();
   _labelReading(run, molecule);
+  _checkWanted();
   _aromaticBonds(run, molecule);
   _stereoDirections(run, molecule);
   _finish(run);
@@ -374,6 +379,7 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
   log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(run.symbols.list().size()),
             static_cast<int>(run.graphics.list().size()));
   if (_carveLabels) {
+    _checkWanted();
     log.mark();
     const int carved = LabelCarver::carve(run.symbols.list(), run.graphics.list(),
                                           getSettings()[keys::kCapitalHeight].intValue, _spare);
@@ -457,11 +463,15 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
+    const int glued = GluedTails::read(getSettings()[keys::kCapitalHeight].intValue, molecule,
+                                       run.symbols.list());
+    if (glued > 0) log.print(false, "Read %d labels glued to their bonds", glued);
     if (_greyPage != nullptr) {
       const int misread =
           MisreadLabels::reread(*_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
       if (misread > 0) log.print(false, "Read again %d labels read as no element", misread);
-      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
+      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list(),
+                                            getSettings()[keys::kCapitalHeight].intValue);
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
       const int ends =
           GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,
