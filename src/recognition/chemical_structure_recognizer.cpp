@@ -31,6 +31,7 @@
 #include "recognition/misread_labels.h"
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
+#include "recognition/pale_minus_signs.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
 #include "recognition/traced_stems.h"
@@ -481,6 +482,11 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     }
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
+    if (_greyPage != nullptr) {
+      const int pale =
+          PaleMinusSigns::read(*_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
+      if (pale > 0) log.print(false, "Found %d pale minus signs beside O labels", pale);
+    }
     const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);
     if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);
