@@ -22,11 +22,12 @@ constexpr double kInkShare = 0.75;
 // This share of the letter box's pixels, the darkest, are passed over when its ink's darkest
 // level is taken: specks of noise are darker than any letter.
 constexpr double kSpeckPixels = 0.05;
-// A minus is this many capital heights long, and at least this many times as long as thick.
+// A minus is this many capital heights long, no thicker than this, and at least this many times
+// as long as it is thick on average.
 constexpr double kMinLength = 0.2;
 constexpr double kMaxLength = 0.7;
 constexpr double kMaxThickness = 0.35;
-constexpr double kFlatness = 1.6;
+constexpr double kFlatness = 1.8;
 // A piece this many capital heights wide at the letter's side is the rim of the letter.
 constexpr double kRim = 0.2;
 // Pieces of ink up to this many pixels are specks of noise.
@@ -96,9 +97,11 @@ bool showsMinus(const Image &grey, const Rectangle &window, int level, int capHe
                         s->getY() + s->getHeight() < window.height;
     // The pale rim of the letter itself, wider than its box at this level.
     if (left && s->getWidth() <= kRim * capHeight) continue;
+    // Blur rounds the stroke's ends, so its thickness is taken on average, from its ink.
     const int length = s->getWidth(), thickness = s->getHeight();
     const bool flat = length >= kMinLength * capHeight && length <= kMaxLength * capHeight &&
-                      thickness <= kMaxThickness * capHeight && length >= kFlatness * thickness;
+                      thickness <= kMaxThickness * capHeight &&
+                      length * length >= kFlatness * inkOf(*s);
     if (left || !inside || !flat) return false;
     minus++;
   }
