@@ -25,6 +25,7 @@
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
 #include "recognition/cut_labels.h"
+#include "recognition/double_bond_stubs.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/graph_letters.h"
 #include "recognition/label_stubs.h"
@@ -474,6 +475,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
+    const int doubles = DoubleBondStubs::join(molecule);
+    if (doubles > 0)
+      log.print(false, "Joined %d double bonds ending at a stroke of a label", doubles);
     const int strokes = LabelStubs::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
     if (strokes > 0) log.print(false, "Took out %d strokes of labels traced as bonds", strokes);
     if (_greyPage != nullptr) {
