@@ -34,6 +34,7 @@
 #include "recognition/pale_bridges.h"
 #include "recognition/pale_minus_signs.h"
 #include "recognition/stereo_hydrogens.h"
+#include "recognition/subscript_strokes.h"
 #include "recognition/touching_signs.h"
 #include "recognition/traced_stems.h"
 #include "recognition/valence_charges.h"
@@ -480,6 +481,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       log.print(false, "Joined %d double bonds ending at a stroke of a label", doubles);
     const int strokes = LabelStubs::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
     if (strokes > 0) log.print(false, "Took out %d strokes of labels traced as bonds", strokes);
+    const int counts =
+        SubscriptStrokes::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
+    if (counts > 0) log.print(false, "Took out %d counts of hydrogens traced as bonds", counts);
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
