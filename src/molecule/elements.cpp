@@ -80,7 +80,9 @@ bool Elements::isPossibleMassNumber(const std::string &symbol, int massNumber) {
   int protons = 0;
   for (const char *s : kSymbols) {
     protons++;
-    if (symbol == s) return massNumber >= protons && massNumber <= 3 * protons + 10;
+    // Beyond hydrogen's single proton, no nucleus holds together without a neutron.
+    if (symbol == s)
+      return massNumber >= protons + (protons > 1 ? 1 : 0) && massNumber <= 3 * protons + 10;
   }
   return false;
 }

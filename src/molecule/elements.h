@@ -18,8 +18,9 @@ class Elements {
   // `bondOrderSum`: the smallest allowed valence not below the sum, minus the sum. -1 when the
   // bonds exceed every allowed valence or the element has no valence rule.
   static int implicitHydrogens(const std::string &symbol, int charge, int bondOrderSum);
-  // Whether an isotope of the element can have this mass number: no fewer nucleons than its
-  // protons, nor more than three times as many and ten (every known isotope lies between).
+  // Whether an isotope of the element can have this mass number: more nucleons than its
+  // protons (as many for hydrogen), nor more than three times as many and ten (every known
+  // isotope lies between).
   // False for a symbol that is no element.
   static bool isPossibleMassNumber(const std::string &symbol, int massNumber);
 };

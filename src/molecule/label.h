@@ -25,6 +25,9 @@ struct Atom {
   std::int32_t isotope = 0;
   // The subscript written after the symbol; 0 for none.
   std::int32_t count = 0;
+  // The hydrogens written beside the symbol (the H of NH, the H2 of NH2), as label reading with
+  // the repairs counts them; 0 for none or when not counted.
+  std::int32_t hydrogens = 0;
 };
 
 // The letters of the atom's symbol as read ("Cl", "?"); empty when none was read.

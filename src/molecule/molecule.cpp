@@ -352,7 +352,9 @@ int Molecule::_joinEnds(double reach, bool acrossParts) {
       if (distance > nearest) continue;
       Vec2d to;
       to.diff(p, end);
-      if (to.norm() > 0 && Vec2d::angle(along, to) > kMaxStopTurn) continue;
+      // An atom on the end itself is straight ahead.
+      if (along.norm() * to.norm() >= kMinAimLengths && Vec2d::angle(along, to) > kMaxStopTurn)
+        continue;
       const double length = Vec2d::distance(p, from);
       if (length < kMinJoinedShare * bond || length > kMaxJoinedShare * bond) continue;
       target = w;

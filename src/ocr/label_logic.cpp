@@ -136,10 +136,16 @@ void LabelLogic::recognizeLabel(Label &label) {
                        ((isBareHydrogen(atoms[0]) && atoms[1].count > 1) ||
                         (isBareHydrogen(atoms[1]) && atoms[0].count > 1));
   if (atoms.size() == 2 && !counted) {
-    if (isBareHydrogen(atoms[0]))
+    // With the repairs the neighbour keeps the number of its drawn hydrogens, which tells a
+    // charge the bonds alone do not (an NH+ whose sign was lost).
+    const auto hydrogens = [](const Atom &h) { return h.count > 1 ? h.count : 1; };
+    if (isBareHydrogen(atoms[0])) {
+      if (_repairs) atoms[1].hydrogens = hydrogens(atoms[0]);
       atoms.erase(atoms.begin());
-    else if (isBareHydrogen(atoms[1]))
+    } else if (isBareHydrogen(atoms[1])) {
+      if (_repairs) atoms[0].hydrogens = hydrogens(atoms[1]);
       atoms.pop_back();
+    }
   }
 }
 

@@ -22,16 +22,22 @@
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
+#include "ocr/signed_letters.h"
 #include "ocr/stacked_labels.h"
 #include "ocr/touching_letters.h"
+#include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
 #include "recognition/double_bond_stubs.h"
 #include "recognition/faint_wedges.h"
+#include "recognition/glued_tails.h"
 #include "recognition/graph_letters.h"
 #include "recognition/label_stubs.h"
 #include "recognition/misread_labels.h"
+#include "recognition/nitrogen_wedges.h"
+#include "recognition/overlapping_hydrogens.h"
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
+#include "recognition/split_line_ends.h"
 #include "recognition/pale_minus_signs.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/subscript_strokes.h"
@@ -239,11 +245,13 @@ void ChemicalStructureRecognizer::_processFilter() {
 void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   Run run;
   _begin(molecule);
+  _checkWanted();
   _imageProcessing();
   _checkWanted();
   if (!_superSegmentation(run, molecule)) return;
   _checkWanted();
   _normalSegmentation(run);
+  _checkWanted();
   _singleDownBonds(run, molecule);
   _checkWanted();
   _separation(run);
@@ -254,7 +262,9 @@ void ChemicalStructureRecognizer::_recognize(Molecule &molecule) {
   _bondGraph(run, molecule);
   _checkWanted();
   _singleUpBonds(run, molecule);
+  _checkWanted();
   _labelReading(run, molecule);
+  _checkWanted();
   _aromaticBonds(run, molecule);
   _stereoDirections(run, molecule);
   _finish(run);
@@ -371,6 +381,7 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
   log.print(false, "Symbols: %i, Graphics: %i", static_cast<int>(run.symbols.list().size()),
             static_cast<int>(run.graphics.list().size()));
   if (_carveLabels) {
+    _checkWanted();
     log.mark();
     const int carved = LabelCarver::carve(run.symbols.list(), run.graphics.list(),
                                           getSettings()[keys::kCapitalHeight].intValue, _spare);
@@ -386,6 +397,8 @@ void ChemicalStructureRecognizer::_separation(Run &run) {
     if (inner > 0) log.print(false, "Returned %d second lines of double bonds", inner);
     const int parted = TouchingLetters::part(run.symbols.list(), capHeight);
     if (parted > 0) log.print(false, "Parted %d symbols of touching letters", parted);
+    const int signed_ = SignedLetters::part(run.symbols.list(), run.graphics.list(), capHeight);
+    if (signed_ > 0) log.print(false, "Parted %d plus signs touching the top of a letter", signed_);
   }
   if (debugSession()) {
     saveLayer(run.symbols.list(), run.working, "output/letters.png");
@@ -450,11 +463,15 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   log.print(true, "Label recognizing");
   molecule.mapLabels(labelRepairs());
   if (labelRepairs()) {
+    const int glued = GluedTails::read(getSettings()[keys::kCapitalHeight].intValue, molecule,
+                                       run.symbols.list());
+    if (glued > 0) log.print(false, "Read %d labels glued to their bonds", glued);
     if (_greyPage != nullptr) {
       const int misread =
           MisreadLabels::reread(*_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
       if (misread > 0) log.print(false, "Read again %d labels read as no element", misread);
-      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list());
+      const int traced = GraphLetters::read(*_greyPage, molecule, run.symbols.list(),
+                                            getSettings()[keys::kCapitalHeight].intValue);
       if (traced > 0) log.print(false, "Read %d labels traced as bonds", traced);
       const int ends =
           GraphLetters::readEnds(*_greyPage, getSettings()[keys::kCapitalHeight].intValue,
@@ -481,6 +498,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       log.print(false, "Joined %d double bonds ending at a stroke of a label", doubles);
     const int strokes = LabelStubs::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
     if (strokes > 0) log.print(false, "Took out %d strokes of labels traced as bonds", strokes);
+    const int split = SplitLineEnds::join(molecule);
+    if (split > 0) log.print(false, "Joined %d lines of multiple bonds begun apart", split);
     const int counts =
         SubscriptStrokes::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
     if (counts > 0) log.print(false, "Took out %d counts of hydrogens traced as bonds", counts);
@@ -488,6 +507,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
     }
+    const int crossed = CrossedPlusSigns::read(molecule);
+    if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
     if (_greyPage != nullptr) {
@@ -499,6 +520,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);
     if (hydrogens > 0) log.print(false, "Read %d labels at wedge ends as H", hydrogens);
+    const int pairs = OverlappingHydrogens::part(molecule);
+    if (pairs > 0) log.print(false, "Parted %d labels of two H drawn at one place", pairs);
     const int oxygens = ValenceCharges::attachOxygens(molecule);
     if (oxygens > 0) log.print(false, "Bonded %d O labels to the N beside them", oxygens);
     const int doubled = ValenceCharges::raiseBonds(molecule);
@@ -538,6 +561,10 @@ void ChemicalStructureRecognizer::_stereoDirections(Run &run, Molecule &molecule
   log.mark();
   run.wedges->fixStereoCenters(molecule);
   log.print(true, "Fixing stereo bonds directions");
+  if (labelRepairs()) {
+    const int turned = NitrogenWedges::turn(molecule);
+    if (turned > 0) log.print(false, "Turned %d wedges read as beginning at a nitrogen", turned);
+  }
 }
 
 void ChemicalStructureRecognizer::_bondGraph(Run &run, Molecule &molecule) {

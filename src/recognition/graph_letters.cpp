@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "recognition/glued_tails.h"
 #include "recognition/glyph_text.h"
 #include "recognition/grey_profile.h"
 #include "vector/algebra.h"
@@ -19,8 +21,9 @@ namespace {
 
 // Bonds shorter than this share of the drawing's bond length tie a knot together.
 constexpr double kKnotBond = 0.5;
-// The longer side of a knot's box, in bond lengths: a letter's size.
-constexpr double kMinKnotSide = 0.25;
+// The longer side of a knot's box, in bond lengths: a letter's size, or a little less where blur
+// joined its strokes short of their ends.
+constexpr double kMinKnotSide = 0.2;
 constexpr double kMaxKnotSide = 0.75;
 // The glyph is cut from the knot's box widened by this share of the bond length (the strokes
 // around the traced lines), at least two pixels: no wider, or the glyph takes in the ends of
@@ -61,6 +64,8 @@ constexpr double kBeyondEnd = 0.5;
 // to either side of the bond.
 constexpr double kLetterDepth = 1.1;
 constexpr double kLetterSide = 0.75;
+// Ink ending this many capital heights from where the letter starts is a letter's upper part.
+constexpr double kShortLetter = 0.8;
 // Makes `glyph`, found at `box` (in the molecule's positions), the label of `atom`, holding
 // `atoms`; the glyph's segment goes to `symbols`.
 void addLabel(Molecule &m, const Skeleton::Vertex &atom, const Image &glyph, const Rectangle &box,
@@ -120,7 +125,7 @@ double drawingBondLength(const Molecule &m) {
 
 }  // namespace
 
-int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
+int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, int capHeight) {
   if (!grey.isInit()) return 0;
   const double bond = drawingBondLength(m);
   if (!(bond > 0)) return 0;
@@ -205,7 +210,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
     }
     // The knot's bonds to the rest of the drawing. Two of them may reach one vertex of it: the
     // bonds of a ring and its substituent meeting at the corner of the N that blur joined them
-    // to; what decides is the letter the glyph reads as.
+    // to; what decides is the letter the glyph reads as. Four at most: the S of a sulfonyl.
     struct Outer {
       Skeleton::Vertex far;
       BondType type;
@@ -216,7 +221,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
         const Skeleton::Vertex w = m.getOtherEnd(e, v);
         if (knotIdOf(w) != static_cast<int>(id)) outer.push_back({w, m.getBondType(e)});
       }
-    if (outer.size() > 3) continue;
+    if (outer.size() > 4) continue;
 
     const int pad = static_cast<int>(std::lround(margin));
     const int bx0 = std::max(0, static_cast<int>(std::floor(x0 + offset.x)) - pad);
@@ -236,9 +241,33 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols) {
 
     std::string text;
     double least = 1;
-    if (!GlyphText::read(glyph, text, least) || least < kMinProbability) continue;
-    const Rectangle box(bx0 - static_cast<int>(offset.x), by0 - static_cast<int>(offset.y),
-                        bx1 - bx0 + 1, by1 - by0 + 1);
+    Rectangle box(bx0 - static_cast<int>(offset.x), by0 - static_cast<int>(offset.y), bx1 - bx0 + 1,
+                  by1 - by0 + 1);
+    if (!GlyphText::read(glyph, text, least) || least < kMinProbability ||
+        (text != "H" && GlyphText::atomsOf(text).empty())) {
+      // The glyph took in the end of a bond running into the letter (the last bit of a
+      // carbonyl's double bond below its O), and the knot may be narrower than the letter: the
+      // letter is looked for inside the glyph's box grown to a capital height each way.
+      const int growX = std::max(0, capHeight - (bx1 - bx0 + 1) + 1) / 2;
+      const int growY = std::max(0, capHeight - (by1 - by0 + 1) + 1) / 2;
+      const int gx0 = std::max(0, bx0 - growX), gx1 = std::min(grey.getWidth() - 1, bx1 + growX);
+      const int gy0 = std::max(0, by0 - growY), gy1 = std::min(grey.getHeight() - 1, by1 + growY);
+      Image around(gx1 - gx0 + 1, gy1 - gy0 + 1);
+      for (int y = gy0; y <= gy1; y++)
+        for (int x = gx0; x <= gx1; x++)
+          around.getByte(x - gx0, y - gy0) = grey.getByte(x, y) < level ? kInk : kPaper;
+      Rectangle letter;
+      char symbol = 0;
+      if (!GluedTails::findLetter(around, capHeight, letter, symbol)) continue;
+      Image inside(letter.width, letter.height);
+      for (int y = 0; y < letter.height; y++)
+        for (int x = 0; x < letter.width; x++)
+          inside.getByte(x, y) = around.getByte(letter.x + x, letter.y + y);
+      glyph = std::move(inside);
+      box = Rectangle(gx0 + letter.x - static_cast<int>(offset.x),
+                      gy0 + letter.y - static_cast<int>(offset.y), letter.width, letter.height);
+      text = std::string(1, symbol);
+    }
     if (text == "H" && outer.empty()) {
       hydrogens.push_back({knot, box});
       continue;
@@ -382,49 +411,64 @@ int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, Segmen
     }
     if (entry < 0) continue;
 
-    // The letter's ink: from where it starts, along the bond and to either side of it.
+    // The letter's ink: from where it starts, along the bond and to either side of it. `reach`
+    // is how far along the bond the ink goes.
     const double depth = kLetterDepth * capHeight, side = kLetterSide * capHeight;
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (double t : {entry, entry + depth})
-      for (double o : {-side, side}) {
-        const double x = start.x + along.x * t + across.x * o;
-        const double y = start.y + along.y * t + across.y * o;
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-      }
-    const int bx0 = std::max(0, static_cast<int>(std::floor(x0)));
-    const int by0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int bx1 = std::min(w - 1, static_cast<int>(std::ceil(x1)));
-    const int by1 = std::min(h - 1, static_cast<int>(std::ceil(y1)));
-    if (bx1 <= bx0 || by1 <= by0) continue;
-    int gx0 = bx1, gy0 = by1, gx1 = bx0, gy1 = by0;
-    Image window(bx1 - bx0 + 1, by1 - by0 + 1);
-    window.fillWhite();
-    for (int y = by0; y <= by1; y++)
-      for (int x = bx0; x <= bx1; x++) {
-        const double t = (x - start.x) * along.x + (y - start.y) * along.y;
-        const double o = (x - start.x) * across.x + (y - start.y) * across.y;
-        // The bond before the letter stays out of it.
-        if (t < entry || t > entry + depth || std::fabs(o) > side || !inkAt(x, y)) continue;
-        window.getByte(x - bx0, y - by0) = kInk;
-        gx0 = std::min(gx0, x);
-        gy0 = std::min(gy0, y);
-        gx1 = std::max(gx1, x);
-        gy1 = std::max(gy1, y);
-      }
-    if (gx1 < gx0 || gy1 < gy0) continue;
-    Image glyph(gx1 - gx0 + 1, gy1 - gy0 + 1);
-    for (int y = gy0; y <= gy1; y++)
-      for (int x = gx0; x <= gx1; x++)
-        glyph.getByte(x - gx0, y - gy0) = window.getByte(x - bx0, y - by0);
-    std::string text;
-    double least = 1;
-    if (!GlyphText::read(glyph, text, least)) continue;
-    if (least < kMinProbability) continue;
-    const std::vector<Atom> atoms = GlyphText::atomsOf(text);
-    if (atoms.empty()) continue;
+    int gx0 = 0, gy0 = 0, gx1 = -1, gy1 = -1;
+    Image glyph;
+    std::vector<Atom> atoms;
+    auto readFrom = [&](double from, double &reach) {
+      reach = from;
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (double t : {from, from + depth})
+        for (double o : {-side, side}) {
+          const double x = start.x + along.x * t + across.x * o;
+          const double y = start.y + along.y * t + across.y * o;
+          x0 = std::min(x0, x);
+          y0 = std::min(y0, y);
+          x1 = std::max(x1, x);
+          y1 = std::max(y1, y);
+        }
+      const int bx0 = std::max(0, static_cast<int>(std::floor(x0)));
+      const int by0 = std::max(0, static_cast<int>(std::floor(y0)));
+      const int bx1 = std::min(w - 1, static_cast<int>(std::ceil(x1)));
+      const int by1 = std::min(h - 1, static_cast<int>(std::ceil(y1)));
+      if (bx1 <= bx0 || by1 <= by0) return false;
+      gx0 = bx1, gy0 = by1, gx1 = bx0, gy1 = by0;
+      Image window(bx1 - bx0 + 1, by1 - by0 + 1);
+      window.fillWhite();
+      for (int y = by0; y <= by1; y++)
+        for (int x = bx0; x <= bx1; x++) {
+          const double t = (x - start.x) * along.x + (y - start.y) * along.y;
+          const double o = (x - start.x) * across.x + (y - start.y) * across.y;
+          // The bond before the letter stays out of it.
+          if (t < from || t > from + depth || std::fabs(o) > side || !inkAt(x, y)) continue;
+          window.getByte(x - bx0, y - by0) = kInk;
+          reach = std::max(reach, t);
+          gx0 = std::min(gx0, x);
+          gy0 = std::min(gy0, y);
+          gx1 = std::max(gx1, x);
+          gy1 = std::max(gy1, y);
+        }
+      if (gx1 < gx0 || gy1 < gy0) return false;
+      glyph.clear();
+      glyph.init(gx1 - gx0 + 1, gy1 - gy0 + 1);
+      for (int y = gy0; y <= gy1; y++)
+        for (int x = gx0; x <= gx1; x++)
+          glyph.getByte(x - gx0, y - gy0) = window.getByte(x - bx0, y - by0);
+      std::string text;
+      double least = 1;
+      if (!GlyphText::read(glyph, text, least) || least < kMinProbability) return false;
+      atoms = GlyphText::atomsOf(text);
+      return !atoms.empty();
+    };
+    double reach = entry;
+    // A letter whose stem goes on in line with the bond (the F of a CF3 drawn upwards) widens
+    // the ink only at its first stroke across, partway up: its ink then ends short of a
+    // letter's height, which is read again ending where the ink ends.
+    if (!readFrom(entry, reach) &&
+        !(reach - entry < kShortLetter * capHeight && readFrom(reach - capHeight, reach)))
+      continue;
 
     const Rectangle box(gx0 - static_cast<int>(offset.x), gy0 - static_cast<int>(offset.y),
                         gx1 - gx0 + 1, gy1 - gy0 + 1);

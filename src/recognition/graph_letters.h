@@ -19,8 +19,10 @@ class GraphLetters {
   // Reads the knots of `molecule` from `grey`, the page before binarisation in the run's pixels
   // (the molecule's positions are placed on it by its placement offset). Labels already read
   // keep their knots. The glyph segments of the new labels go to `symbols`, which owns them.
+  // A glyph that reads as no such label and is larger than a letter of `capHeight` (taking in
+  // the end of a bond) has the letter looked for inside it (0: no such second look).
   // Returns the number of labels read or given an H.
-  static int read(const Image &grey, Molecule &molecule, SegmentDeque &symbols);
+  static int read(const Image &grey, Molecule &molecule, SegmentDeque &symbols, int capHeight = 0);
 
   // The letter a loose bond end ran into. Where the gap between a terminal atom's letter and
   // its bond closes (an F of a CF3, the O of a carbonyl), the letter's strokes along the bond

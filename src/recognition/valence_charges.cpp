@@ -50,7 +50,15 @@ int ValenceCharges::infer(Molecule &molecule) {
   for (auto &mapped : molecule.getMappedLabels()) {
     Atom *n = bareAtom(molecule, mapped.first, 'N');
     if (n == nullptr) continue;
-    if (n->charge == 0 && orderSum(molecule, mapped.first) == 4) {
+    const int order = orderSum(molecule, mapped.first);
+    if (n->charge == 0 && n->hydrogens > 0 && order > 0 && order + n->hydrogens == 4) {
+      // An ammonium drawn with its hydrogens (the NH+ of a protonated amine): the sign lost,
+      // the bonds and the drawn H still make four. No oxide goes with it.
+      n->charge = 1;
+      set++;
+      continue;
+    }
+    if (n->charge == 0 && order == 4) {
       n->charge = 1;
       total++;
       set++;

@@ -57,17 +57,24 @@ class BestReading : public SessionTest {};
 }  // namespace
 
 TEST_F(BestReading, ReadsRightWhatOnePassWithConfigurationZeroMisreads) {
-  for (const char *name : {"isonicotinic_acid_small", "bromochlorobenzene_small"}) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(varloLoadPngImageFromFile(fixture(std::string(name) + ".png").c_str()), 1);
+  // The small isonicotinic acid's N, traced as line work, is read again by the repairs of the
+  // session's own pass; the small bromochlorobenzene needs other settings.
+  struct Case {
+    const char *name;
+    bool sessionWins;
+  };
+  for (const Case &c :
+       {Case{"isonicotinic_acid_small", true}, Case{"bromochlorobenzene_small", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(varloLoadPngImageFromFile(fixture(std::string(c.name) + ".png").c_str()), 1);
     ASSERT_EQ(varloRecognize(), 1) << varloGetLastError();
-    const std::string want = expectedAtoms(name);
+    const std::string want = expectedAtoms(c.name);
     ASSERT_NE(atomsOfResult(), want) << "the fixture no longer shows the case";
     ASSERT_EQ(varloRecognizeBest(), 1) << varloGetLastError();
     EXPECT_EQ(atomsOfResult(), want) << diagnostics();
     // The session keeps the settings the winner ran with.
     const std::string won = diagnostics();
-    EXPECT_EQ(won.find("\"variant\":\"session"), std::string::npos) << won;
+    EXPECT_EQ(won.find("\"variant\":\"session") != std::string::npos, c.sessionWins) << won;
     varloSetConfigNumber(0);
   }
 }
@@ -170,7 +177,7 @@ TEST_F(BestReading, ReadingDoesNotDependOnThePagesReadBefore) {
     SCOPED_TRACE(name);
     varloSetConfigNumber(0);
     const std::string fresh = best(name);
-    best("isonicotinic_acid_small");
+    best("bromochlorobenzene_small");
     ASSERT_EQ(variants().find("session"), std::string::npos) << "the winner is the host's own";
     EXPECT_EQ(best(name), fresh);
   }

@@ -194,6 +194,8 @@ TEST_F(MoleculeTest, BondsOfAPartStoppingShortOfAnotherPartJoinItsAtom) {
       {"in the atom's own part", Vec2d(0, 0), Vec2d(22, 0), SINGLE, true, false},
       {"too far", Vec2d(0, 0), Vec2d(12, 0), SINGLE, false, false},
       {"a double bond", Vec2d(0, 0), Vec2d(22, 0), DOUBLE, false, false},
+      // So close to the atom that the turn to it has no angle: straight ahead, not a failure.
+      {"ending on the atom", Vec2d(0, 0), Vec2d(40 + 1e-12, 0), SINGLE, false, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

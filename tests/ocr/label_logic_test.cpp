@@ -269,6 +269,24 @@ TEST_F(LabelLogicTest, LabelRepairsKeepFormulasAndCapitalsOnTheLine) {
   expectAtoms(read(_drawer.oneLine("Sg")), {atom('S', 'g')});
 }
 
+TEST_F(LabelLogicTest, LabelRepairsCountTheHydrogensGivenToTheirNeighbour) {
+  struct Case {
+    const char *text;
+    int hydrogens;
+  };
+  const Case cases[] = {{"NH", 1}, {"HN", 1}, {"NH_2", 2}, {"H_2N", 2}, {"N", 0}, {"CH_3", 3}};
+  for (const Case &c : cases) {
+    getSettings().set<int>(keys::kLabelRepairs, 1);
+    const std::vector<Atom> counted = read(_drawer.oneLine(c.text));
+    ASSERT_EQ(counted.size(), 1u) << c.text;
+    EXPECT_EQ(counted.front().hydrogens, c.hydrogens) << c.text;
+    getSettings().set<int>(keys::kLabelRepairs, 0);
+    const std::vector<Atom> plain = read(_drawer.oneLine(c.text));
+    ASSERT_EQ(plain.size(), 1u) << c.text;
+    EXPECT_EQ(plain.front().hydrogens, 0) << c.text;
+  }
+}
+
 TEST_F(LabelLogicTest, SecondLineIsReadAgainstItsOwnBaseline) {
   // Against the first line's base line the a and the plus of the second line would be counts.
   expectAtoms(read(_drawer.twoLines("HO", "Na^+")), {atom('H'), atom('O'), atom('N', 'a', 1)});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "segmentation/scoped_segments.h"
@@ -95,6 +96,107 @@ TEST_F(GraphLettersTest, AKnotTwoBondsLeaveAtOneCornerIsRead) {
   EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
   EXPECT_EQ(chain.molecule.getDegree(mapped.first), 3);
   EXPECT_FALSE(chain.molecule.findEdge(mapped.first, below).isNull());
+}
+
+TEST_F(GraphLettersTest, AKnotFourBondsLeaveIsRead) {
+  // Bonds leave the N's lower left corner downwards and its upper right corner upwards besides
+  // the chain's: a letter with four bonds, as the S of a sulfonyl has.
+  Image page = chainWithAnN(110);
+  test::inkLine(page, Vec2d(111, 84), Vec2d(111, 125), 1.5);
+  test::inkLine(page, Vec2d(124, 56), Vec2d(124, 12), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  TracedChain chain;
+  const Skeleton::Vertex below = chain.molecule.addVertex(Vec2d(111, 125));
+  const Skeleton::Vertex above = chain.molecule.addVertex(Vec2d(124, 12));
+  chain.molecule.addBond(chain.lowerLeft, below, SINGLE);
+  chain.molecule.addBond(chain.upperRight, above, SINGLE);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(page, chain.molecule, symbols.list()), 1);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 4);
+}
+
+TEST_F(GraphLettersTest, AKnotTracedShortOfItsLettersTopIsRead) {
+  // Blur joined the N's stems to its diagonal below the top: the knot's upper corners lie a
+  // fifth of the letter down, its box less than a quarter of a bond high.
+  TracedChain chain;
+  const Skeleton::Vertex upperLeft = chain.molecule.getOtherEnd(
+      chain.molecule.getIncidentEdges(chain.lowerLeft).back(), chain.lowerLeft);
+  for (const Skeleton::Vertex &v : {upperLeft, chain.upperRight}) {
+    const Vec2d p = chain.molecule.getVertexPos(v);
+    const Skeleton::Vertex moved = chain.molecule.addVertex(Vec2d(p.x, p.y + 4));
+    for (const Skeleton::Edge &e : chain.molecule.getIncidentEdges(v))
+      chain.molecule.addBond(moved, chain.molecule.getOtherEnd(e, v), SINGLE);
+    chain.molecule.removeVertex(v);
+  }
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(chainWithAnN(110), chain.molecule, symbols.list()), 1);
+  ASSERT_EQ(chain.molecule.getMappedLabels().size(), 1u);
+  const auto &mapped = *chain.molecule.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'N');
+  EXPECT_EQ(chain.molecule.getDegree(mapped.first), 2);
+}
+
+TEST_F(GraphLettersTest, AKnotTakingInTheEndOfItsBondIsReadInside) {
+  // An O 20 px high at (110, 60) with a double bond running up into its foot, traced as a
+  // small ring with the double bond's last bit: the knot's glyph, the O and the two lines
+  // below it, reads as no letter, the O found inside it does, at the drawing's capital height.
+  Image page;
+  page.init(220, 200);
+  page.fillWhite();
+  const test::GlyphSheet sheet(test::glyphSheetPath(0));
+  const Segment &o = *sheet.glyph('O');
+  const int height = 20, width = o.getWidth() * height / o.getHeight();
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (o.getByte(x * o.getWidth() / width, y * o.getHeight() / height) == kInk)
+        page.getByte(110 + x, 60 + y) = kInk;
+  const double mid = 110 + width / 2.0;
+  test::inkLine(page, Vec2d(mid - 4, 79), Vec2d(mid - 4, 140), 1.2);
+  test::inkLine(page, Vec2d(mid + 4, 79), Vec2d(mid + 4, 140), 1.2);
+  test::inkLine(page, Vec2d(mid, 140), Vec2d(mid - 55, 170), 1.5);
+  test::inkLine(page, Vec2d(mid, 140), Vec2d(mid + 55, 170), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  // The O as a ring of four vertices, its foot tied by a short bond to the double bond's end.
+  struct Traced {
+    Molecule m;
+    Skeleton::Vertex below;
+    explicit Traced(double mid, int width) {
+      m.setInitialAvgBondLength(60);
+      below = m.addVertex(Vec2d(mid, 140));
+      m.addBond(below, m.addVertex(Vec2d(mid - 55, 170)), SINGLE);
+      m.addBond(below, m.addVertex(Vec2d(mid + 55, 170)), SINGLE);
+      const Skeleton::Vertex top = m.addVertex(Vec2d(mid, 61));
+      const Skeleton::Vertex left = m.addVertex(Vec2d(111, 70));
+      const Skeleton::Vertex right = m.addVertex(Vec2d(109 + width, 70));
+      const Skeleton::Vertex foot = m.addVertex(Vec2d(mid, 79));
+      const Skeleton::Vertex end = m.addVertex(Vec2d(mid, 92));
+      m.addBond(top, left, SINGLE);
+      m.addBond(top, right, SINGLE);
+      m.addBond(left, foot, SINGLE);
+      m.addBond(right, foot, SINGLE);
+      m.addBond(foot, end, SINGLE);
+      m.addBond(end, below, DOUBLE);
+    }
+  };
+  {
+    SCOPED_TRACE("no capital height: no second look");
+    Traced traced(mid, width);
+    ScopedSegments symbols;
+    EXPECT_EQ(GraphLetters::read(page, traced.m, symbols.list()), 0);
+  }
+  Traced traced(mid, width);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::read(page, traced.m, symbols.list(), 20), 1);
+  ASSERT_EQ(traced.m.getMappedLabels().size(), 1u);
+  const auto &mapped = *traced.m.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'O');
+  EXPECT_LE(mapped.second->rect.height, 24);
+  EXPECT_FALSE(traced.m.findEdge(mapped.first, traced.below).isNull());
 }
 
 TEST_F(GraphLettersTest, AKnotNoBondLeavesIsAnAtomOfItsOwn) {
@@ -195,6 +297,43 @@ TEST_F(GraphLettersTest, ALetterTracedAsTheEndOfItsBondIsRead) {
     EXPECT_GT(traced.molecule.getVertexPos(mapped.first).x, 113);
     EXPECT_EQ(symbols.list().size(), 1u);
   }
+}
+
+TEST_F(GraphLettersTest, ALetterWhoseStemGoesOnFromItsBondIsRead) {
+  // A bond running up into the foot of an F's stem, 22 px high at (110, 40): the ink widens
+  // only at the F's middle bar, halfway up the letter. Two more bonds below give the length.
+  Image page;
+  page.init(200, 160);
+  page.fillWhite();
+  const test::GlyphSheet sheet(test::glyphSheetPath(0));
+  const Segment &f = *sheet.glyph('F');
+  const int height = 22, width = f.getWidth() * height / f.getHeight();
+  int stem = width;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (f.getByte(x * f.getWidth() / width, y * f.getHeight() / height) == kInk) {
+        page.getByte(110 + x, 40 + y) = kInk;
+        if (y == height - 1) stem = std::min(stem, x);
+      }
+  const double x = 111 + stem;
+  test::inkLine(page, Vec2d(x, 120), Vec2d(x, 61), 1.5);
+  test::inkLine(page, Vec2d(x, 120), Vec2d(x - 55, 150), 1.5);
+  test::inkLine(page, Vec2d(x, 120), Vec2d(x + 55, 150), 1.5);
+  for (int i = 0; i < page.getWidth() * page.getHeight(); i++)
+    if (page[i] == kInk) page[i] = 110;
+  Molecule m;
+  m.setInitialAvgBondLength(60);
+  const Skeleton::Vertex below = m.addVertex(Vec2d(x, 120));
+  m.addBond(below, m.addVertex(Vec2d(x - 55, 150)), SINGLE);
+  m.addBond(below, m.addVertex(Vec2d(x + 55, 150)), SINGLE);
+  m.addBond(below, m.addVertex(Vec2d(x, 41)), SINGLE);
+  ScopedSegments symbols;
+  EXPECT_EQ(GraphLetters::readEnds(page, 22, m, symbols.list()), 1);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  const auto &mapped = *m.getMappedLabels().begin();
+  EXPECT_EQ(mapped.second->satom.atoms.front().labelFirst, 'F');
+  EXPECT_FALSE(m.findEdge(mapped.first, below).isNull());
+  EXPECT_EQ(m.getVerticesCount(), 4);
 }
 
 TEST_F(GraphLettersTest, BondEndsWithoutALetterStayAsTheyAre) {

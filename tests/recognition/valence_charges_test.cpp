@@ -82,6 +82,39 @@ TEST_F(ValenceChargesTest, BondsOfANitroGroupImplyItsCharges) {
   }
 }
 
+TEST_F(ValenceChargesTest, ANitrogenWithItsDrawnHydrogensAndBondsMakingFourIsAnAmmonium) {
+  // A nitrogen drawn with `hydrogens` H and `carbons` plain bonds, one of them to a bare O.
+  struct Case {
+    const char *name;
+    int hydrogens, carbons, expected;
+  };
+  const Case cases[] = {
+      {"NH+ with three bonds", 1, 3, 1},  {"NH2+ with two bonds", 2, 2, 1},
+      {"NH3+ with one bond", 3, 1, 1},    {"a plain NH", 1, 2, 0},
+      {"an N with three bonds", 0, 3, 0},
+  };
+  for (const Case &c : cases) {
+    Molecule m;
+    m.setInitialAvgBondLength(40);
+    const Skeleton::Vertex n = m.addVertex(Vec2d(100, 100));
+    const Skeleton::Vertex o = m.addVertex(Vec2d(140, 100));
+    m.addBond(n, o, SINGLE);
+    for (int k = 1; k < c.carbons; k++) m.addBond(n, m.addVertex(Vec2d(100, 100 + 40 * k)), SINGLE);
+    Atom nitrogen = test::atom('N');
+    nitrogen.hydrogens = c.hydrogens;
+    m.getLabels().emplace_back();
+    m.getLabels().back().satom.atoms.push_back(nitrogen);
+    m.getMappedLabels()[n] = &m.getLabels().back();
+    m.getLabels().emplace_back();
+    m.getLabels().back().satom.atoms.push_back(test::atom('O'));
+    m.getMappedLabels()[o] = &m.getLabels().back();
+    EXPECT_EQ(ValenceCharges::infer(m), c.expected) << c.name;
+    EXPECT_EQ(m.getMappedLabels()[n]->satom.atoms.front().charge, c.expected) << c.name;
+    // A protonated amine's hydroxyl stays a hydroxyl: no oxide is made to balance it.
+    EXPECT_EQ(m.getMappedLabels()[o]->satom.atoms.front().charge, 0) << c.name;
+  }
+}
+
 TEST_F(ValenceChargesTest, AChargedNitrogenShortOfABondDoublesItsBondToABareOxygen) {
   // An N read with a plus, bonded to a carbon, to an O- and by a plain bond to an O read as
   // given, which has `others` more bonds.
