@@ -35,8 +35,11 @@ constexpr double kMinReach = 2;
 constexpr double kMinPaleness = 0.25;
 constexpr int kMaxBandLevel = 245;
 constexpr double kMaxMissedShare = 0.15;
-// Paper lies this many reaches to either side of a band.
-constexpr double kPaperBeside = 2;
+// Paper lies this many reaches to either side of a band. A band that fails is read once more
+// with paper this many reaches off and the labels' boxes widened by as much: at a label, the
+// blurred strokes of a hashed wedge's wide end spread past the nearer, and the letters' own ink
+// stands beside the way.
+constexpr double kPaperBeside = 2, kWideEndPaperBeside = 3;
 // Another bond this close to the way (beyond the reach, in pixels) lends the way its rim.
 constexpr double kBondClearance = 1.5;
 // The ink across the band is summed over the first and the last share of the stretch read,
@@ -79,14 +82,15 @@ double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
   return ink;
 }
 
-// Whether paper lies on either side of the way at share t, twice `reach` off it: a band stands
-// out of the paper, where the grey of a shaded background or a blurred rim goes on.
-bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
+// Whether paper lies on either side of the way at share t, `reaches` times `reach` off it: a band
+// stands out of the paper, where the grey of a shaded background or a blurred rim goes on.
+bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach,
+                 double reaches) {
   const double length = Vec2d::distance(a, b);
   const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
   const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
   for (int sign : {1, -1}) {
-    const double d = sign * kPaperBeside * reach;
+    const double d = sign * reaches * reach;
     if (GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel)
       return false;
   }
@@ -164,8 +168,8 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
     }
     return false;
   };
-  auto insideLabel = [&](const End &end, const Vec2d &p) {
-    return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= 1;
+  auto insideLabel = [&](const End &end, const Vec2d &p, double margin) {
+    return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= margin;
   };
 
   // The stereo centre, at the narrow end, is an atom of the line work with other bonds: a loose
@@ -196,7 +200,6 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
 
       const Vec2d a = onPage(p.position), b = onPage(q.position);
       std::vector<double> cores;
-      int samples = 0, missed = 0;
       double firstT = -1, lastT = -1;
       // Past this many misses the band fails however many places the labels leave to read.
       const double missLimit = kMaxMissedShare * (kBandTo - kBandFrom) * span;
@@ -204,19 +207,29 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         return Vec2d(p.position.x + (q.position.x - p.position.x) * t,
                      p.position.y + (q.position.y - p.position.y) * t);
       };
-      for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / span) {
-        const Vec2d here = place(t);
-        if (insideLabel(p, here) || insideLabel(q, here)) continue;
-        const int core = GreyProfile::darkestAcross(grey, a, b, t, reach);
-        if (firstT < 0) firstT = t;
-        lastT = t;
-        samples++;
-        if (core < paleFrom || core >= kMaxBandLevel || !paperBeside(grey, a, b, t, reach))
-          missed++;
-        else
-          cores.push_back(core);
-      }
-      if (samples < kMinSamples || missed > kMaxMissedShare * samples) continue;
+      auto readBand = [&](double reaches, double margin) {
+        cores.clear();
+        firstT = lastT = -1;
+        int samples = 0, missed = 0;
+        for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / span) {
+          const Vec2d here = place(t);
+          if (insideLabel(p, here, margin) || insideLabel(q, here, margin)) continue;
+          const int core = GreyProfile::darkestAcross(grey, a, b, t, reach);
+          if (firstT < 0) firstT = t;
+          lastT = t;
+          samples++;
+          if (core < paleFrom || core >= kMaxBandLevel ||
+              !paperBeside(grey, a, b, t, reach, reaches))
+            missed++;
+          else
+            cores.push_back(core);
+        }
+        return samples >= kMinSamples && missed <= kMaxMissedShare * samples;
+      };
+      const bool atLabel = p.label != nullptr || q.label != nullptr;
+      if (!readBand(kPaperBeside, 1) &&
+          !(atLabel && readBand(kWideEndPaperBeside, 1 + kWideEndPaperBeside * reach)))
+        continue;
       // The band crosses no bond, and runs clear of the rims of the bonds other than its ends'.
       auto ownBond = [&](const Skeleton::Vertex &eb, const Skeleton::Vertex &ef) {
         return (pAtom && (eb == p.vertex || ef == p.vertex)) ||

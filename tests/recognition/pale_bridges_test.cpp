@@ -19,13 +19,14 @@ class PaleBridgesTest : public SessionTest {};
 // A chain A (20, 60) - B (60, 60) - C (100, 40) - D (140, 60) drawn at `lineLevel`, and a label
 // no bond reached, its box 14 px square with its middle 40 px below and 10 px right of the
 // chain's atom `from` (0 for A, 1 for B). Between that atom and the box's upper edge runs a
-// band at `bandLevel`, widening from 2 px at the atom to 8 px at the box, as a blurred scan
-// leaves a hashed wedge.
+// band at `bandLevel`, widening from 2 px at the atom to 2 + 2 `spread` px at the box, as a
+// blurred scan leaves a hashed wedge.
 struct Case {
   const char *name;
   unsigned char lineLevel, bandLevel;
   int from;
   bool bonded;
+  double spread = 3;
 };
 
 void run(const Case &c) {
@@ -44,7 +45,7 @@ void run(const Case &c) {
       if (t < 0 || t > 1) continue;
       const double across =
           std::fabs((x - atom.x) * (top.y - atom.y) - (y - atom.y) * (top.x - atom.x)) / length;
-      if (across <= 1 + 3 * t && page.getByte(x, y) == 255) page.getByte(x, y) = c.bandLevel;
+      if (across <= 1 + c.spread * t && page.getByte(x, y) == 255) page.getByte(x, y) = c.bandLevel;
     }
 
   Molecule m;
@@ -80,6 +81,8 @@ TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
       {"a sharp page", 0, 200, 1, false},
       // A loose end is no stereo centre: it lies beside a letter's blurred rim.
       {"a band from a loose end", 100, 200, 0, false},
+      // Near the label its blurred strokes reach past the paper looked for beside a band.
+      {"a wide end", 100, 200, 1, true, 12},
   };
   for (const Case &c : cases) run(c);
 }
