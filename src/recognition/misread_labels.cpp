@@ -9,6 +9,7 @@
 #include "recognition/glyph_text.h"
 #include "segmentation/scoped_segments.h"
 #include "segmentation/segmentator.h"
+#include "vector/algebra.h"
 
 namespace varlo {
 
@@ -38,10 +39,20 @@ constexpr double kMaxHeight = 1.5;
 constexpr const char *kDrawnElements[] = {"C",  "H",  "N", "O", "S",  "P", "F",
                                           "Cl", "Br", "I", "B", "Si", "Se"};
 
+// A drawing leaves its carbons unlabelled: a lone C may be a Br whose letters the blur ran
+// together, read as one. Its reading again stands only where it parts them into two letters.
+bool loneCarbon(const Label &label) {
+  if (label.satom.atoms.size() != 1) return false;
+  const Atom &a = label.satom.atoms.front();
+  return a.labelFirst == 'C' && a.labelSecond == 0 && a.count == 0 && a.charge == 0 &&
+         a.isotope == 0;
+}
+
 // Whether the label holds text that is no element or an element drawings hardly hold: the
 // reading of a misshapen letter.
 bool misread(const Molecule &m, const Skeleton::Vertex &v, const Label &label) {
   if (label.satom.atoms.empty()) return false;
+  if (loneCarbon(label)) return true;
   // A label at the wide end of a wedge, the atom's only bond, may be a stereo H read as another
   // letter (StereoHydrogens reads it as H): only text that is no element is read again there.
   bool wedgeEnd = false;
@@ -75,10 +86,11 @@ bool overlaps(const Rectangle &a, const Rectangle &b) {
 }
 
 // The atoms read from the ink of `grey` darker than `level` in `window` (in the page's pixels):
-// the pieces of ink `core` (in the window's pixels) holds and those on their line beside them.
-// None when they read as no label of one heavy atom.
+// the pieces of ink `core` (in the window's pixels) holds and those on their line beside them,
+// whose box (in the page's pixels) goes to `letters`. None when they read as no label of one
+// heavy atom.
 std::vector<Atom> readAt(const Image &grey, const Rectangle &window, const Rectangle &core,
-                         int level, int capHeight) {
+                         int level, int capHeight, Rectangle &letters) {
   Image ink(window.width, window.height);
   for (int y = 0; y < window.height; y++)
     for (int x = 0; x < window.width; x++)
@@ -124,6 +136,7 @@ std::vector<Atom> readAt(const Image &grey, const Rectangle &window, const Recta
   double least = 0;
   const bool ok = GlyphText::read(glyph, text, least, kLabelLetters);
   if (!ok || least < kMinProbability) return {};
+  letters = Rectangle(group.x + window.x, group.y + window.y, group.width, group.height);
   return GlyphText::atomsOf(text);
 }
 
@@ -134,6 +147,7 @@ int MisreadLabels::reread(const Image &grey, int capHeight, Molecule &m) {
   const int ox = static_cast<int>(m.getPlacement().offset.x);
   const int oy = static_cast<int>(m.getPlacement().offset.y);
   int read = 0;
+  std::vector<Skeleton::Vertex> strokes;
   for (auto &mapped : m.getMappedLabels()) {
     Label &label = *mapped.second;
     if (!misread(m, mapped.first, label)) continue;
@@ -158,15 +172,28 @@ int MisreadLabels::reread(const Image &grey, int capHeight, Molecule &m) {
     const int darkest = levels[passed];
     const Rectangle window(bx0, by0, bx1 - bx0 + 1, by1 - by0 + 1);
     std::vector<Atom> atoms;
+    Rectangle letters;
     for (double share : kGlyphLevels) {
       const int level = darkest + static_cast<int>((255 - darkest) * share);
-      atoms = readAt(grey, window, core, level, capHeight);
+      atoms = readAt(grey, window, core, level, capHeight, letters);
       if (!atoms.empty()) break;
     }
     if (atoms.empty()) continue;
+    if (loneCarbon(label) && (atoms.size() != 1 || atoms.front().labelSecond == 0)) continue;
     label.satom.atoms = atoms;
     read++;
+    // A loose bond end among the letters read is a stroke of one the first reading left out
+    // and traced as a bond (the r of a Br).
+    const Rectangle own(letters.x - ox, letters.y - oy, letters.width, letters.height);
+    for (const Skeleton::Edge &e : m.getIncidentEdges(mapped.first)) {
+      const Skeleton::Vertex end = m.getOtherEnd(e, mapped.first);
+      if (m.getDegree(end) == 1 && m.getMappedLabels().count(end) == 0 &&
+          Algebra::distance2rect(m.getVertexPos(end), own) <= 1)
+        strokes.push_back(end);
+    }
   }
+  for (const Skeleton::Vertex &v : strokes)
+    if (m.containsVertex(v)) m.removeVertex(v);
   return read;
 }
 

@@ -69,7 +69,31 @@ TEST_F(MisreadLabelsTest, ALabelReadAsNoElementIsReadAgainFromTheGreyPage) {
   EXPECT_EQ(reread(page("OH"), {test::atom('O', 's')}, Rectangle(60, 40, 28, 20), 1), "OH");
 }
 
+// A Br whose letters ran together and read as a C, its r traced as a stroke from the label's
+// atom to a loose end among the letters.
+TEST_F(MisreadLabelsTest, ALoneCarbonThatIsTwoLettersIsReadAgain) {
+  const Image grey = page("Br");
+  Molecule m;
+  m.setInitialAvgBondLength(60);
+  const Rectangle box(60, 40, 26, 20);
+  const Skeleton::Vertex atom = m.addVertex(Vec2d(73, 50));
+  m.addBond(m.addVertex(Vec2d(70, 120)), atom, SINGLE_DOWN);
+  const Skeleton::Vertex stroke = m.addVertex(Vec2d(82, 44));
+  m.addBond(atom, stroke, SINGLE);
+  m.getLabels().emplace_back();
+  m.getLabels().back().satom.atoms = {test::atom('C')};
+  m.getLabels().back().rect = box;
+  m.getMappedLabels()[atom] = &m.getLabels().back();
+  EXPECT_EQ(MisreadLabels::reread(grey, kCapHeight, m), 1);
+  ASSERT_EQ(m.getLabels().back().satom.atoms.size(), 1u);
+  EXPECT_EQ(symbolOf(m.getLabels().back().satom.atoms.front()), "Br");
+  EXPECT_FALSE(m.containsVertex(stroke));
+  EXPECT_EQ(m.getDegree(atom), 1);
+}
+
 TEST_F(MisreadLabelsTest, OtherLabelsStayAsRead) {
+  // A lone C the page shows as one other letter is kept: a carbon drawn as a letter.
+  EXPECT_EQ(reread(page("S"), {test::atom('C')}, Rectangle(60, 40, 14, 20), 0), "C");
   // An element is kept, even where the page shows another.
   EXPECT_EQ(reread(page("Br"), {test::atom('N')}, Rectangle(60, 40, 12, 20), 0), "N");
   // At the wide end of a wedge the element stays: a stereo H read as another letter.
