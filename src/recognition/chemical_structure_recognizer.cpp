@@ -508,7 +508,13 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (counts > 0) log.print(false, "Took out %d counts of hydrogens traced as bonds", counts);
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
-      if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
+      if (bridged > 0) {
+        log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
+        // The labels at their wide ends were not yet bonded when labels were read again.
+        const int reread = MisreadLabels::reread(
+            *_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
+        if (reread > 0) log.print(false, "Read again %d labels at pale wedges' ends", reread);
+      }
     }
     const int crossed = CrossedPlusSigns::read(molecule);
     if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);

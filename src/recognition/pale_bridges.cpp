@@ -273,13 +273,20 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
 
   std::sort(bands.begin(), bands.end(),
             [](const Band &a, const Band &b) { return a.darkness < b.darkness; });
-  std::set<size_t> used;
+  // Each end takes one band, but a label no bond reached may be the wide end of several: the
+  // NH between two stereo centres.
+  std::set<size_t> used, sharedWide;
   int bonded = 0;
   for (const Band &band : bands) {
-    if (used.count(band.narrow) != 0 || used.count(band.wide) != 0) continue;
+    if (used.count(band.narrow) != 0 || sharedWide.count(band.narrow) != 0 ||
+        used.count(band.wide) != 0)
+      continue;
     used.insert(band.narrow);
-    used.insert(band.wide);
     End &wide = ends[band.wide];
+    if (wide.vertex.isNull() || sharedWide.count(band.wide) != 0)
+      sharedWide.insert(band.wide);
+    else
+      used.insert(band.wide);
     if (wide.vertex.isNull()) {
       wide.vertex = m.addVertex(wide.position);
       m.getMappedLabels()[wide.vertex] = wide.label;

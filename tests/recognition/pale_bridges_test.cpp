@@ -29,14 +29,9 @@ struct Case {
   double spread = 3;
 };
 
-void run(const Case &c) {
-  SCOPED_TRACE(c.name);
-  Image page(200, 140);
-  page.fillWhite();
-  const Vec2d chain[] = {{20, 60}, {60, 60}, {100, 40}, {140, 60}};
-  for (int k = 0; k < 3; k++) test::greyLine(page, chain[k], chain[k + 1], 1.5, c.lineLevel);
-  const Vec2d atom = chain[c.from], middle(atom.x + 10, atom.y + 40);
-  const Vec2d top(middle.x, middle.y - 7);
+// A band at `level` from `atom` to `top`, widening from 2 px to 2 + 2 `spread` px.
+void drawBand(Image &page, const Vec2d &atom, const Vec2d &top, unsigned char level,
+              double spread) {
   const double length = Vec2d::distance(atom, top);
   for (int y = 0; y < page.getHeight(); y++)
     for (int x = 0; x < page.getWidth(); x++) {
@@ -45,8 +40,20 @@ void run(const Case &c) {
       if (t < 0 || t > 1) continue;
       const double across =
           std::fabs((x - atom.x) * (top.y - atom.y) - (y - atom.y) * (top.x - atom.x)) / length;
-      if (across <= 1 + c.spread * t && page.getByte(x, y) == 255) page.getByte(x, y) = c.bandLevel;
+      if (across <= 1 + spread * t && page.getByte(x, y) == 255) page.getByte(x, y) = level;
     }
+}
+
+const Vec2d kChain[] = {{20, 60}, {60, 60}, {100, 40}, {140, 60}};
+
+void run(const Case &c) {
+  SCOPED_TRACE(c.name);
+  Image page(200, 140);
+  page.fillWhite();
+  const Vec2d *chain = kChain;
+  for (int k = 0; k < 3; k++) test::greyLine(page, chain[k], chain[k + 1], 1.5, c.lineLevel);
+  const Vec2d atom = chain[c.from], middle(atom.x + 10, atom.y + 40);
+  drawBand(page, atom, Vec2d(middle.x, middle.y - 7), c.bandLevel, c.spread);
 
   Molecule m;
   Skeleton::Vertex v[4];
@@ -85,6 +92,35 @@ TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
       {"a wide end", 100, 200, 1, true, 12},
   };
   for (const Case &c : cases) run(c);
+}
+
+// The NH between two stereo centres: pale bands from B and D of the chain, drawn on to E
+// (180, 40), to one label below them, which no bond reached.
+TEST_F(PaleBridgesTest, ALabelIsTheWideEndOfTwoPaleBands) {
+  Image page(200, 140);
+  page.fillWhite();
+  const Vec2d e(180, 40);
+  for (int k = 0; k < 3; k++) test::greyLine(page, kChain[k], kChain[k + 1], 1.5, 100);
+  test::greyLine(page, kChain[3], e, 1.5, 100);
+  drawBand(page, kChain[1], Vec2d(93, 93), 200, 3);
+  drawBand(page, kChain[3], Vec2d(107, 93), 200, 3);
+  Molecule m;
+  Skeleton::Vertex v[4];
+  for (int k = 0; k < 4; k++) v[k] = m.addVertex(kChain[k]);
+  for (int k = 0; k < 3; k++) m.addBond(v[k], v[k + 1], SINGLE);
+  m.addBond(v[3], m.addVertex(e), SINGLE);
+  m.getLabels().emplace_back();
+  m.getLabels().back().rect = Rectangle(93, 93, 14, 14);
+
+  EXPECT_EQ(PaleBridges::restore(page, m), 2);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  const Skeleton::Vertex labelled = m.getMappedLabels().begin()->first;
+  for (int k : {1, 3}) {
+    const Skeleton::Edge wedge = m.findEdge(v[k], labelled);
+    ASSERT_FALSE(wedge.isNull()) << k;
+    EXPECT_EQ(m.getBondType(wedge), SINGLE_DOWN);
+    EXPECT_EQ(m.getBondBegin(wedge), v[k]);
+  }
 }
 
 // A line from (20, 60) to (180, 60) and a blob 8 px square at (56, 20) above it, the gap
