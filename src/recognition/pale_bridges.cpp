@@ -65,6 +65,9 @@ constexpr double kLinkReachAcross = 3;
 constexpr int kMinMidTone = 32;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
+// A band ending this near (in bond lengths) an atom its centre is bonded to is that bond, read
+// already: its wide end is a loose piece of the hashes.
+constexpr double kMinNeighbourGap = 0.5;
 
 // The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
 // than paper each pixel is. A hashed wedge's strokes grow longer towards its wide end.
@@ -79,14 +82,29 @@ double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
   return ink;
 }
 
-// Whether paper lies on either side of the way at share t, twice `reach` off it: a band stands
-// out of the paper, where the grey of a shaded background or a blurred rim goes on.
+// Whether paper lies on either side of the band at share t of the way, twice `reach` off its
+// core (the middle of the darkest pixels within `reach` of the way): a band stands out of the
+// paper, where the grey of a shaded background or a blurred rim goes on. The core, not the way,
+// is the band's middle: a way aimed at a label's middle runs beside a band that ends at the
+// label's first letter.
 bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
   const double length = Vec2d::distance(a, b);
   const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
   const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
+  double first = 0, last = 0;
+  int least = GreyProfile::kOffPage;
+  for (double d = -reach; d <= reach; d += 0.5) {
+    const int level = GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d);
+    if (level < least) {
+      least = level;
+      first = last = d;
+    } else if (level == least) {
+      last = d;
+    }
+  }
+  const double core = (first + last) / 2;
   for (int sign : {1, -1}) {
-    const double d = sign * kPaperBeside * reach;
+    const double d = core + sign * kPaperBeside * reach;
     if (GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel)
       return false;
   }
@@ -162,6 +180,12 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       const Skeleton::Vertex w = m.getOtherEnd(e, u);
       if (w == v || !m.findEdge(w, v).isNull()) return true;
     }
+    return false;
+  };
+  // Whether an atom bonded to u lies within `gap` of p.
+  auto bondedNear = [&](const Skeleton::Vertex &u, const Vec2d &p, double gap) {
+    for (const Skeleton::Edge &e : m.getIncidentEdges(u))
+      if (Vec2d::distance(m.getVertexPos(m.getOtherEnd(e, u)), p) < gap) return true;
     return false;
   };
   auto insideLabel = [&](const End &end, const Vec2d &p) {
@@ -254,6 +278,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         if (!centre(q)) continue;
         std::swap(narrow, wide);
       }
+      if (bondedNear(ends[narrow].vertex, ends[wide].position, kMinNeighbourGap * bond)) continue;
       bands.push_back({narrow, wide, darkness});
     }
   }

@@ -17,15 +17,19 @@ namespace {
 class PaleBridgesTest : public SessionTest {};
 
 // A chain A (20, 60) - B (60, 60) - C (100, 40) - D (140, 60) drawn at `lineLevel`, and a label
-// no bond reached, its box 14 px square with its middle 40 px below and 10 px right of the
-// chain's atom `from` (0 for A, 1 for B). Between that atom and the box's upper edge runs a
-// band at `bandLevel`, widening from 2 px at the atom to 8 px at the box, as a blurred scan
-// leaves a hashed wedge.
+// no bond reached, its box 14 px high and `boxWidth` px wide with its middle 40 px below and
+// 10 px right of the chain's atom `from` (0 for A, 1 for B). Between that atom and the box's
+// upper edge, `shift` px right of its middle, runs a band at `bandLevel`, widening from 2 px at the
+// atom to 8 px at the box, as a blurred scan leaves a hashed wedge. With `stub` no label but a
+// loose atom stands at the box's middle, and the centre is bonded already, as a wedge, to an atom
+// 12 px short of it: a piece of the hashes read apart.
 struct Case {
   const char *name;
   unsigned char lineLevel, bandLevel;
   int from;
-  bool bonded;
+  int boxWidth;
+  double shift;
+  bool stub, bonded;
 };
 
 void run(const Case &c) {
@@ -35,7 +39,7 @@ void run(const Case &c) {
   const Vec2d chain[] = {{20, 60}, {60, 60}, {100, 40}, {140, 60}};
   for (int k = 0; k < 3; k++) test::greyLine(page, chain[k], chain[k + 1], 1.5, c.lineLevel);
   const Vec2d atom = chain[c.from], middle(atom.x + 10, atom.y + 40);
-  const Vec2d top(middle.x, middle.y - 7);
+  const Vec2d top(middle.x + c.shift, middle.y - 7);
   const double length = Vec2d::distance(atom, top);
   for (int y = 0; y < page.getHeight(); y++)
     for (int x = 0; x < page.getWidth(); x++) {
@@ -51,9 +55,21 @@ void run(const Case &c) {
   Skeleton::Vertex v[4];
   for (int k = 0; k < 4; k++) v[k] = m.addVertex(chain[k]);
   for (int k = 0; k < 3; k++) m.addBond(v[k], v[k + 1], SINGLE);
+  if (c.stub) {
+    const Skeleton::Vertex loose = m.addVertex(middle);
+    const double share = 1 - 12 / Vec2d::distance(atom, middle);
+    m.addBond(v[c.from],
+              m.addVertex(Vec2d(atom.x + (middle.x - atom.x) * share,
+                                atom.y + (middle.y - atom.y) * share)),
+              SINGLE_DOWN);
+    EXPECT_EQ(PaleBridges::restore(page, m), c.bonded ? 1 : 0);
+    EXPECT_EQ(m.getDegree(loose), c.bonded ? 1 : 0);
+    return;
+  }
   m.getLabels().emplace_back();
   Label &label = m.getLabels().back();
-  label.rect = Rectangle(static_cast<int>(middle.x) - 7, static_cast<int>(middle.y) - 7, 14, 14);
+  label.rect = Rectangle(static_cast<int>(middle.x) - c.boxWidth / 2,
+                         static_cast<int>(middle.y) - 7, c.boxWidth, 14);
 
   EXPECT_EQ(PaleBridges::restore(page, m), c.bonded ? 1 : 0);
   if (!c.bonded) {
@@ -72,14 +88,18 @@ void run(const Case &c) {
 
 TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
   const Case cases[] = {
-      {"a pale band from a centre to a label", 100, 200, 1, true},
-      {"no band", 100, 255, 1, false},
+      {"a pale band from a centre to a label", 100, 200, 1, 14, 0, false, true},
+      // The wedge ends at the label's first letter (the O of an OH), not at its middle.
+      {"a band to a label's first letter", 100, 200, 1, 28, -9, false, true},
+      {"no band", 100, 255, 1, 14, 0, false, false},
       // As dark as the lines, it would have been kept and traced: no smear of hash strokes.
-      {"a band as dark as a line", 100, 110, 1, false},
+      {"a band as dark as a line", 100, 110, 1, 14, 0, false, false},
       // On a sharp page hash strokes stay apart and are found as strokes.
-      {"a sharp page", 0, 200, 1, false},
+      {"a sharp page", 0, 200, 1, 14, 0, false, false},
       // A loose end is no stereo centre: it lies beside a letter's blurred rim.
-      {"a band from a loose end", 100, 200, 0, false},
+      {"a band from a loose end", 100, 200, 0, 14, 0, false, false},
+      // The band is the wedge read already; its wide end no second bond.
+      {"a band along a wedge read", 100, 200, 1, 14, 0, true, false},
   };
   for (const Case &c : cases) run(c);
 }
