@@ -27,6 +27,7 @@
 #include "ocr/touching_letters.h"
 #include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
+#include "recognition/dark_wedges.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/glued_tails.h"
 #include "recognition/graph_letters.h"
@@ -492,6 +493,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
+      const int dark = DarkWedges::restore(*_greyPage, molecule);
+      if (dark > 0) log.print(false, "Read %d plain bonds to labels as solid wedges", dark);
     }
     const int crossed = CrossedPlusSigns::read(molecule);
     if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);
