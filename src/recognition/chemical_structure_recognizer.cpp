@@ -37,6 +37,7 @@
 #include "recognition/overlapping_hydrogens.h"
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
+#include "recognition/pale_hashed_lines.h"
 #include "recognition/split_line_ends.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
@@ -495,6 +496,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
       const int dark = DarkWedges::restore(*_greyPage, molecule);
       if (dark > 0) log.print(false, "Read %d plain bonds to labels as solid wedges", dark);
+      const int smeared = PaleHashedLines::restore(*_greyPage, molecule);
+      if (smeared > 0) log.print(false, "Read %d pale plain bonds as hashed wedges", smeared);
     }
     const int crossed = CrossedPlusSigns::read(molecule);
     if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);
