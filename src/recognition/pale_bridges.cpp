@@ -188,6 +188,14 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       if (Vec2d::distance(m.getVertexPos(m.getOtherEnd(e, u)), p) < gap) return true;
     return false;
   };
+  // The point of an end's label box nearest to p; an atom's place if it has no label.
+  auto rimOf = [&](const End &end, const Vec2d &p) {
+    if (end.label == nullptr) return end.position;
+    const Rectangle &r = end.label->rect;
+    return Vec2d(
+        std::min(std::max(p.x, static_cast<double>(r.x)), static_cast<double>(r.x + r.width)),
+        std::min(std::max(p.y, static_cast<double>(r.y)), static_cast<double>(r.y + r.height)));
+  };
   auto insideLabel = [&](const End &end, const Vec2d &p) {
     return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= 1;
   };
@@ -218,17 +226,21 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       if (pAtom && qAtom && related(p.vertex, q.vertex)) continue;
       if (!centre(p) && !centre(q)) continue;
 
-      const Vec2d a = onPage(p.position), b = onPage(q.position);
+      // The band runs to the rim of a label's box, where it meets the letters: neither the
+      // box's middle nor its atom (at a bond's end, on the far side of an O) need face it.
+      const Vec2d pEnd = rimOf(p, q.position), qEnd = rimOf(q, p.position);
+      const double way = Vec2d::distance(pEnd, qEnd);
+      if (!(way >= 1)) continue;
+      const Vec2d a = onPage(pEnd), b = onPage(qEnd);
       std::vector<double> cores;
       int samples = 0, missed = 0;
       double firstT = -1, lastT = -1;
       // Past this many misses the band fails however many places the labels leave to read.
-      const double missLimit = kMaxMissedShare * (kBandTo - kBandFrom) * span;
+      const double missLimit = kMaxMissedShare * (kBandTo - kBandFrom) * way;
       auto place = [&](double t) {
-        return Vec2d(p.position.x + (q.position.x - p.position.x) * t,
-                     p.position.y + (q.position.y - p.position.y) * t);
+        return Vec2d(pEnd.x + (qEnd.x - pEnd.x) * t, pEnd.y + (qEnd.y - pEnd.y) * t);
       };
-      for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / span) {
+      for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / way) {
         const Vec2d here = place(t);
         if (insideLabel(p, here) || insideLabel(q, here)) continue;
         const int core = GreyProfile::darkestAcross(grey, a, b, t, reach);
@@ -251,8 +263,8 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         const Skeleton::Vertex eb = m.getBondBegin(e), ef = m.getBondEnd(e);
         if (ownBond(eb, ef)) continue;
         const Vec2d from = m.getVertexPos(eb), to = m.getVertexPos(ef);
-        if (Algebra::segmentsCross(p.position, q.position, from, to)) clear = false;
-        for (double t = firstT; t <= lastT && clear; t += 1 / span)
+        if (Algebra::segmentsCross(pEnd, qEnd, from, to)) clear = false;
+        for (double t = firstT; t <= lastT && clear; t += 1 / way)
           clear = Algebra::distance2segment(place(t), from, to) > reach + kBondClearance;
         if (!clear) break;
       }
@@ -265,7 +277,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         const double side = kWidthReach * bond, stretch = lastT - firstT;
         auto inkNear = [&](double from, double to) {
           double sum = 0;
-          for (double t = from; t <= to; t += 1 / span) sum += inkAcross(grey, a, b, t, side);
+          for (double t = from; t <= to; t += 1 / way) sum += inkAcross(grey, a, b, t, side);
           return sum;
         };
         const double first = inkNear(firstT, firstT + kWidthShare * stretch);

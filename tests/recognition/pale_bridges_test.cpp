@@ -91,6 +91,8 @@ TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
       {"a pale band from a centre to a label", 100, 200, 1, 14, 0, false, true},
       // The wedge ends at the label's first letter (the O of an OH), not at its middle.
       {"a band to a label's first letter", 100, 200, 1, 28, -9, false, true},
+      // The way to the box's middle runs far off the band: it is read to the box's rim.
+      {"a band to a long label's first letter", 100, 200, 1, 40, -16, false, true},
       {"no band", 100, 255, 1, 14, 0, false, false},
       // As dark as the lines, it would have been kept and traced: no smear of hash strokes.
       {"a band as dark as a line", 100, 110, 1, 14, 0, false, false},
