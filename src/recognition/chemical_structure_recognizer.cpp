@@ -38,6 +38,7 @@
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/pale_hashed_lines.h"
+#include "recognition/pale_wedge_ends.h"
 #include "recognition/split_line_ends.h"
 #include "recognition/stereo_hydrogens.h"
 #include "recognition/touching_signs.h"
@@ -494,6 +495,9 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
+      const int methyls = PaleWedgeEnds::restore(*_greyPage, molecule);
+      if (methyls > 0)
+        log.print(false, "Bonded %d hashed wedges too pale to keep to a bare end", methyls);
       const int dark = DarkWedges::restore(*_greyPage, molecule);
       if (dark > 0) log.print(false, "Read %d plain bonds to labels as solid wedges", dark);
       const int smeared = PaleHashedLines::restore(*_greyPage, molecule);
