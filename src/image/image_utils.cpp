@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/spare_threads.h"
 #include "image/image_draw_utils.h"
 #include "image/png_loader.h"
 #include "image/png_saver.h"
@@ -24,6 +25,9 @@ constexpr double kMinusMinDensity = 0.95;
 constexpr double kMinusMaxCapShare = 0.75;
 // A diagonal stroke loses most of its thinned ink when the band along the diagonal is erased.
 constexpr double kSlashRemainingShare = 0.56;
+// Rows are resampled on spare threads in bands of at least this many pixels: fewer cost more to
+// hand out than to work out.
+constexpr int kMinResampleBandPixels = 50000;
 // A band this close to horizontal is tested along the whole of every row.
 constexpr double kBandSlopeEps = 1e-9;
 
@@ -107,7 +111,7 @@ void ImageUtils::saveImageToFile(const Image &image, const std::string &path) {
   output.close();
 }
 
-void ImageUtils::resample(const Image &source, double factor, Image &target) {
+void ImageUtils::resample(const Image &source, double factor, Image &target, SpareThreads *spare) {
   if (!source.isInit()) throw LogicException("Invalid image");
   if (!(factor > 0) || !std::isfinite(factor)) throw LogicException("Invalid scale %g", factor);
   const double w = std::max(1.0, std::round(source.getWidth() * factor));
@@ -129,7 +133,7 @@ void ImageUtils::resample(const Image &source, double factor, Image &target) {
     x1s[static_cast<size_t>(x)] = std::min(x0s[static_cast<size_t>(x)] + 1, sw - 1);
     txs[static_cast<size_t>(x)] = sx - x0s[static_cast<size_t>(x)];
   }
-  for (int y = 0; y < scaled.getHeight(); y++) {
+  const auto resampleRow = [&](int y) {
     const double sy = std::min(std::max((y + 0.5) * fy - 0.5, 0.0), sh - 1.0);
     const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, sh - 1);
     const double ty = sy - y0;
@@ -150,7 +154,11 @@ void ImageUtils::resample(const Image &source, double factor, Image &target) {
       const double bottom = c * (1 - tx) + d * tx;
       out[x] = roundedSample(top * (1 - ty) + bottom * ty);
     }
-  }
+  };
+  SpareThreads::share(spare, scaled.getHeight(), std::max(1, kMinResampleBandPixels / tw),
+                      [&](int first, int end) {
+                        for (int y = first; y < end; y++) resampleRow(y);
+                      });
   std::swap(target, scaled);
 }
 

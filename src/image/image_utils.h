@@ -9,6 +9,8 @@
 
 namespace varlo {
 
+class SpareThreads;
+
 // Copying segments into pages, erasing them, image files, and the shape tests that symbol
 // recognition uses on single segments.
 class ImageUtils {
@@ -22,8 +24,10 @@ class ImageUtils {
   // With `careful`, only page pixels that are paper (255) are written.
   // `target` becomes `source` resampled by `factor` (bilinear; each side rounded, at least one
   // pixel), so that a drawing far smaller or larger than the thresholds assume can be read at a
-  // scale they suit. Raises the image's size failure when the result would be too large.
-  static void resample(const Image &source, double factor, Image &target);
+  // scale they suit. Raises the image's size failure when the result would be too large. The
+  // rows are shared out on the threads `spare` lends, if any; the pixels are the same.
+  static void resample(const Image &source, double factor, Image &target,
+                       SpareThreads *spare = nullptr);
   // Turns to paper every 8-connected group of ink pixels (value 0) of at most `maxPixels`
   // pixels: the salt of a scan, which would otherwise join the drawing or become stray bonds.
   static void removeSpecks(Image &image, int maxPixels);

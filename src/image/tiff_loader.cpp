@@ -1,7 +1,5 @@
 #include "image/tiff_loader.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +9,14 @@
 
 #include "core/exception.h"
 #include "image/grey_conversion.h"
+#include "image/tiff_library.h"
 #include "io/scanner.h"
 
 namespace varlo {
 
 namespace {
+
+const TiffLibrary &lib() { return TiffLibrary::get(); }
 
 // Strip and tile buffers, directories and tag arrays: libtiff refuses any single block larger
 // than this, so a header claiming a huge strip costs nothing.
@@ -123,14 +124,14 @@ namespace {
 
 Layout readLayout(TIFF *tiff) {
   Layout l;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &l.width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &l.height);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &l.planar);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &l.orientation);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &l.compression);
-  l.havePhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric) != 0;
+  lib().getField(tiff, TIFFTAG_IMAGEWIDTH, &l.width);
+  lib().getField(tiff, TIFFTAG_IMAGELENGTH, &l.height);
+  lib().getFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &l.bitsPerSample);
+  lib().getFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
+  lib().getFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &l.planar);
+  lib().getFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &l.orientation);
+  lib().getFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &l.compression);
+  l.havePhotometric = lib().getField(tiff, TIFFTAG_PHOTOMETRIC, &l.photometric) != 0;
   return l;
 }
 
@@ -159,9 +160,9 @@ bool readsPlainly(TIFF *tiff, const Layout &l) {
   if (!l.havePhotometric || l.orientation != ORIENTATION_TOPLEFT) return false;
   const int b = l.bitsPerSample;
   // Tiles must start on whole bytes of a row.
-  if (TIFFIsTiled(tiff)) {
+  if (lib().isTiled(tiff)) {
     uint32_t tileWidth = 0;
-    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    lib().getField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     if (tileWidth == 0 ||
         (static_cast<unsigned long long>(tileWidth) * l.samplesPerPixel * b) % 8 != 0)
       return false;
@@ -183,7 +184,7 @@ bool readsPlainly(TIFF *tiff, const Layout &l) {
 // The palette as 8-bit colours.
 void readPalette(TIFF *tiff, int bits, int page, unsigned char (&palette)[256][3]) {
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue))
+  if (!lib().getField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue))
     throw IOException("TIFF page %d: palette image without a colour map", page);
   const int entries = 1 << bits;
   // Old writers put 8-bit values into the 16-bit map; libtiff's own reader guesses alike.
@@ -235,23 +236,23 @@ void TiffLoader::State::readPlainly(TIFF *tiff, const Layout &l, int page, Image
       throw IOException("TIFF page %d, row %lu: %s", page, static_cast<unsigned long>(y), reason());
   };
   const int width = static_cast<int>(l.width);
-  if (!TIFFIsTiled(tiff)) {
-    const tmsize_t scanline = TIFFScanlineSize(tiff);
+  if (!lib().isTiled(tiff)) {
+    const tmsize_t scanline = lib().scanlineSize(tiff);
     if (scanline <= 0 || static_cast<size_t>(scanline) < rowBytes)
       throw IOException("TIFF page %d: bad row size: %s", page, reason());
     std::vector<unsigned char> row(static_cast<size_t>(scanline));
     decoded.init(width, static_cast<int>(l.height));
     for (uint32_t y = 0; y < l.height; y++) {
-      check(TIFFReadScanline(tiff, row.data(), y, 0) >= 0, y);
+      check(lib().readScanline(tiff, row.data(), y, 0) >= 0, y);
       convert(row.data(), decoded.pixels() + static_cast<size_t>(y) * l.width);
     }
     return;
   }
   uint32_t tileWidth = 0, tileHeight = 0;
-  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
-  const tmsize_t tileBytes = TIFFTileSize(tiff);
-  const tmsize_t tileRowBytes = TIFFTileRowSize(tiff);
+  lib().getField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+  lib().getField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+  const tmsize_t tileBytes = lib().tileSize(tiff);
+  const tmsize_t tileRowBytes = lib().tileRowSize(tiff);
   if (tileHeight == 0 || tileBytes <= 0 || tileBytes > kMaxLibtiffBlock || tileRowBytes <= 0 ||
       static_cast<unsigned long long>(tileRowBytes) * tileHeight >
           static_cast<unsigned long long>(tileBytes))
@@ -263,7 +264,7 @@ void TiffLoader::State::readPlainly(TIFF *tiff, const Layout &l, int page, Image
   for (uint32_t top = 0; top < l.height; top += tileHeight) {
     const uint32_t rows = std::min(tileHeight, l.height - top);
     for (uint32_t left = 0; left < l.width; left += tileWidth) {
-      check(TIFFReadTile(tiff, tile.data(), left, top, 0, 0) >= 0, top);
+      check(lib().readTile(tiff, tile.data(), left, top, 0, 0) >= 0, top);
       const size_t offset =
           static_cast<size_t>(static_cast<unsigned long long>(left) * l.samplesPerPixel * bits / 8);
       const size_t count = std::min(static_cast<size_t>(tileRowBytes), rowBytes - offset);
@@ -282,27 +283,27 @@ void TiffLoader::State::readPlainly(TIFF *tiff, const Layout &l, int page, Image
 TiffLoader::TiffLoader(Scanner &scanner) : _state(new State()) {
   _state->scanner = &scanner;
   scanner.seek(0, SEEK_SET);
-  TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions *options = lib().openOptionsAlloc();
   if (options == nullptr) throw OutOfMemoryException("TIFF: cannot allocate the open options");
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibtiffBlock);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, &State::onError, _state.get());
-  TIFFOpenOptionsSetWarningHandlerExtR(options, &State::onWarning, _state.get());
+  lib().openOptionsSetMaxSingleMemAlloc(options, kMaxLibtiffBlock);
+  lib().openOptionsSetErrorHandlerExtR(options, &State::onError, _state.get());
+  lib().openOptionsSetWarningHandlerExtR(options, &State::onWarning, _state.get());
   // "m": no memory mapping, every byte comes through the scanner.
   _state->tiff =
-      TIFFClientOpenExt("TIFF", "rm", _state.get(), &State::read, &State::write, &State::seek,
-                        &State::close, &State::size, &State::map, &State::unmap, options);
-  TIFFOpenOptionsFree(options);
+      lib().clientOpenExt("TIFF", "rm", _state.get(), &State::read, &State::write, &State::seek,
+                          &State::close, &State::size, &State::map, &State::unmap, options);
+  lib().openOptionsFree(options);
   if (_state->tiff == nullptr) throw IOException("TIFF: %s", _state->reason());
 }
 
 TiffLoader::~TiffLoader() {
-  if (_state->tiff != nullptr) TIFFClose(_state->tiff);
+  if (_state->tiff != nullptr) lib().close(_state->tiff);
 }
 
 int TiffLoader::pageCount() {
   // Counting walks the chain of directories: once per file.
   if (_state->pages == 0) {
-    const tdir_t count = TIFFNumberOfDirectories(_state->tiff);
+    const tdir_t count = lib().numberOfDirectories(_state->tiff);
     _state->pages = count < 1 ? 1 : static_cast<int>(std::min<tdir_t>(count, INT32_MAX));
   }
   return _state->pages;
@@ -316,7 +317,7 @@ void TiffLoader::loadPage(int page, Image &image) {
     throw IOException("TIFF page %d does not exist: the file has %d page%s", page, pages,
                       pages == 1 ? "" : "s");
   _state->resetError();
-  if (!TIFFSetDirectory(tiff, static_cast<tdir_t>(page)))
+  if (!lib().setDirectory(tiff, static_cast<tdir_t>(page)))
     throw IOException("TIFF page %d: %s", page, _state->reason());
   const Layout l = readLayout(tiff);
   // Both sides are 32-bit unsigned: their product fits 64 bits unsigned only.
@@ -334,11 +335,12 @@ void TiffLoader::loadPage(int page, Image &image) {
     _state->readPlainly(tiff, l, page, decoded);
   } else {
     char why[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, why))
+    if (!lib().rgbaImageOK(tiff, why))
       throw IOException("TIFF page %d: layout not supported: %s", page, why);
     // The whole page as 32-bit pixels: at most 4 * Image::kMaxPixels bytes, checked above.
     std::vector<uint32_t> raster(static_cast<size_t>(width) * static_cast<size_t>(height));
-    if (!TIFFReadRGBAImageOriented(tiff, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    if (!lib().readRGBAImageOriented(tiff, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT,
+                                     1))
       throw IOException("TIFF page %d: %s", page, _state->reason());
     decoded.init(width, height);
     for (size_t i = 0; i < raster.size(); i++) {

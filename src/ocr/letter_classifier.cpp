@@ -12,6 +12,38 @@ namespace varlo {
 
 namespace {
 
+// sums[r] = biases[r] + the sum of weights[r][i] * values[i] over i in order, for `rows` rows of
+// `count` weights. Four rows are summed side by side: each sum waits for its last addition, and
+// four of them keep the adder busy. Every sum adds its terms in the same order as alone.
+template <typename Value>
+void weightedSums(const float *weights, const float *biases, int rows, const Value *values,
+                  int count, double *sums) {
+  const size_t n = static_cast<size_t>(count);
+  int r = 0;
+  for (; r + 4 <= rows; r += 4) {
+    const float *w0 = weights + static_cast<size_t>(r) * n, *w1 = w0 + n, *w2 = w1 + n,
+                *w3 = w2 + n;
+    double s0 = biases[r], s1 = biases[r + 1], s2 = biases[r + 2], s3 = biases[r + 3];
+    for (size_t i = 0; i < n; i++) {
+      const double v = values[i];
+      s0 += static_cast<double>(w0[i]) * v;
+      s1 += static_cast<double>(w1[i]) * v;
+      s2 += static_cast<double>(w2[i]) * v;
+      s3 += static_cast<double>(w3[i]) * v;
+    }
+    sums[r] = s0;
+    sums[r + 1] = s1;
+    sums[r + 2] = s2;
+    sums[r + 3] = s3;
+  }
+  for (; r < rows; r++) {
+    const float *w = weights + static_cast<size_t>(r) * n;
+    double s = biases[r];
+    for (size_t i = 0; i < n; i++) s += static_cast<double>(w[i]) * values[i];
+    sums[r] = s;
+  }
+}
+
 constexpr int kCharCodes = 128;
 constexpr int kAspectFeature = LetterClassifier::kGrid * LetterClassifier::kGrid;
 constexpr int kInkFeature = kAspectFeature + 1;
@@ -143,21 +175,14 @@ std::vector<double> LetterClassifier::classProbabilities(const std::vector<float
     throw LogicException("LetterClassifier: %d features for a network of %d inputs",
                          static_cast<int>(features.size()), net.inputs);
   std::vector<double> hidden(static_cast<size_t>(net.hidden));
-  for (int j = 0; j < net.hidden; j++) {
-    const float *row = net.hiddenWeights + static_cast<size_t>(j) * net.inputs;
-    double sum = net.hiddenBiases[j];
-    for (int i = 0; i < net.inputs; i++) sum += static_cast<double>(row[i]) * features[i];
-    hidden[static_cast<size_t>(j)] = std::max(sum, 0.0);
-  }
+  weightedSums(net.hiddenWeights, net.hiddenBiases, net.hidden, features.data(), net.inputs,
+               hidden.data());
+  for (double &h : hidden) h = std::max(h, 0.0);
   std::vector<double> out(static_cast<size_t>(net.classes));
+  weightedSums(net.outputWeights, net.outputBiases, net.classes, hidden.data(), net.hidden,
+               out.data());
   double top = -HUGE_VAL;
-  for (int k = 0; k < net.classes; k++) {
-    const float *row = net.outputWeights + static_cast<size_t>(k) * net.hidden;
-    double sum = net.outputBiases[k];
-    for (int j = 0; j < net.hidden; j++) sum += static_cast<double>(row[j]) * hidden[j];
-    out[static_cast<size_t>(k)] = sum;
-    top = std::max(top, sum);
-  }
+  for (double v : out) top = std::max(top, v);
   // Soft-max, shifted by the largest score so that no exponential overflows.
   double total = 0;
   for (double &v : out) total += v = std::exp(v - top);

@@ -162,34 +162,43 @@ struct PassPlan {
 };
 
 // The page, cleaned for grey scans or not, resampled by the variants' factors; each made once
-// and shared by the threads.
+// and shared by the threads. Each page has a lock of its own: a pass waits only for the page it
+// reads to be made, not for the cleaning or the resampling of another pass's.
 class ScaledPages {
  public:
   explicit ScaledPages(const Image &page) : _page(page) {}
 
   // Whether the page has grey levels for ScanCleaner to work on; the cleaned page is made then.
   bool cleanable() {
-    std::lock_guard<std::mutex> guard(_lock);
+    std::lock_guard<std::mutex> guard(_cleanLock);
     return _cleanable();
   }
 
-  const Image &get(bool cleaned, double scale) {
-    std::lock_guard<std::mutex> guard(_lock);
-    const Image &source = cleaned && _cleanable() ? _cleaned : _page;
+  // Resampling shares its rows out on the threads `spare` lends.
+  const Image &get(bool cleaned, double scale, SpareThreads *spare) {
+    const Image &source = cleaned && cleanable() ? _cleaned : _page;
     if (scale == 1.0) return source;
-    const std::pair<bool, double> key(cleaned, scale);
-    auto it = _pages.find(key);
-    if (it != _pages.end()) return it->second;
-    // Made aside, so that a failed resampling leaves no empty page for the next variant.
-    Image resampled;
-    ImageUtils::resample(source, scale, resampled);
-    return _pages.emplace(key, std::move(resampled)).first->second;
+    Scaled *scaled = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(_pagesLock);
+      // Map nodes stay where they are while others are added.
+      scaled = &_pages[std::make_pair(cleaned, scale)];
+    }
+    std::lock_guard<std::mutex> guard(scaled->lock);
+    if (!scaled->made) {
+      // Made aside, so that a failed resampling leaves no empty page for the next variant.
+      Image resampled;
+      ImageUtils::resample(source, scale, resampled, spare);
+      std::swap(scaled->image, resampled);
+      scaled->made = true;
+    }
+    return scaled->image;
   }
 
   // The share of the page's ink at kDrawingLevel that lies in the box from (left, top) to
   // (right, bottom), in page pixels; 1 for a page without ink.
   double inkShare(double left, double top, double right, double bottom) {
-    std::lock_guard<std::mutex> guard(_lock);
+    std::lock_guard<std::mutex> guard(_binaryLock);
     if (!_binary.isInit()) {
       _binary.copy(_page);
       Binarizer(_binary, kDrawingLevel).apply();
@@ -211,8 +220,8 @@ class ScaledPages {
   }
 
  private:
-  // With the lock held. Cleaning comes before any resampling, which would smear a one-pixel
-  // speck into a blob the median no longer takes out.
+  // With the cleaning's lock held. Cleaning comes before any resampling, which would smear a
+  // one-pixel speck into a blob the median no longer takes out.
   bool _cleanable() {
     if (_cleanState < 0) {
       _cleanState = 0;
@@ -226,15 +235,24 @@ class ScaledPages {
     return _cleanState == 1;
   }
 
+  // A resampled page, read once made.
+  struct Scaled {
+    std::mutex lock;
+    bool made = false;
+    Image image;
+  };
+
   const Image &_page;
-  std::mutex _lock;
   // The page binarised at kDrawingLevel once a reading's share of its ink is asked for.
+  std::mutex _binaryLock;
   Image _binary;
   long long _ink = 0;
   // -1 until a variant asks, then whether the page has grey levels.
+  std::mutex _cleanLock;
   int _cleanState = -1;
   Image _cleaned;
-  std::map<std::pair<bool, double>, Image> _pages;
+  std::mutex _pagesLock;
+  std::map<std::pair<bool, double>, Scaled> _pages;
 };
 
 // The share of the page's ink that the reading's drawing holds.
@@ -289,7 +307,7 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
       settings.set<int>(
           keys::kSuperSegWndSize,
           static_cast<int>(std::lround(settings[keys::kSuperSegWndSize].intValue * v.scale)));
-    const Image &image = pages.get(v.cleanScan, v.scale);
+    const Image &image = pages.get(v.cleanScan, v.scale, &spare);
     recognizer.setLabelCarving(v.carveLabels);
     recognizer.setCrossingBridging(plan.lineRepairs);
     recognizer.setGraphRepairs(plan.lineRepairs);
@@ -344,21 +362,22 @@ class PassBoard {
   PassBoard(const PassBoard &) = delete;
   PassBoard &operator=(const PassBoard &) = delete;
 
-  // Starts worker threads until `count` run, at most one fewer than the search's threads and one
-  // per variant; as many as the system gives. The first call must come before any pass runs.
+  // Lets up to `count` worker threads run, at most one fewer than the search's threads and one
+  // per variant. A worker starts only when a variant may be claimed and every worker already
+  // started is running a pass: on most drawings the passes that may start are fewer than the
+  // cores, and a thread started for nothing costs its start, its memory and its end. The first
+  // call must come before any pass runs.
   void startWorkers(size_t count) {
-    if (_workers.empty()) {
+    std::lock_guard<std::mutex> guard(_lock);
+    if (!_prototypeMade) {
       // The workers' logs start as copies of the host's, made here while no pass runs on it.
       _logPrototype = getLog();
       _logPrototype.setPrinter(nullptr);
+      _prototypeMade = true;
     }
-    const size_t wanted =
-        std::min({count, static_cast<size_t>(_threads - 1), _plan.variants.size()});
-    try {
-      while (_workers.size() < wanted) _workers.emplace_back(&PassBoard::_work, this);
-    } catch (const std::system_error &) {
-      // Fewer threads share the work; the caller's thread runs whatever is left.
-    }
+    _maxWorkers = std::max(
+        _maxWorkers, std::min({count, static_cast<size_t>(_threads - 1), _plan.variants.size()}));
+    _startWanted();
   }
 
   // Variant `i`'s result, run on the caller's thread when no worker has started it; null when
@@ -401,6 +420,7 @@ class PassBoard {
     if (end <= _limit) return;
     _limit = end;
     _changed.notify_all();
+    _startWanted();
   }
 
   // Frees what variant `i` left once the caller has taken from it what it keeps.
@@ -415,9 +435,11 @@ class PassBoard {
     {
       std::lock_guard<std::mutex> guard(_lock);
       _limit = std::min(_limit, _next);
+      _stopping = true;
       _abandonFrom(0);
       _changed.notify_all();
     }
+    // No worker starts once stopping: the list no longer changes.
     for (std::thread &worker : _workers) worker.join();
     _workers.clear();
   }
@@ -463,6 +485,7 @@ class PassBoard {
     }
     index = _next++;
     _passes++;
+    _startWanted();
     return true;
   }
 
@@ -479,11 +502,26 @@ class PassBoard {
     // Passes past the limit run for nothing: the caller never takes them.
     _abandonFrom(_limit);
     _changed.notify_all();
+    _startWanted();
   }
 
   // With the lock held: the passes started from variant `first` on stop at their next stage.
   void _abandonFrom(size_t first) {
     for (size_t k = first; k < _next; k++) _abandoned[k].store(true, std::memory_order_relaxed);
+  }
+
+  // With the lock held: starts a worker when a variant may be claimed and none is idle to claim
+  // it. The new worker starts the next one when it claims, so that all that may run start.
+  void _startWanted() {
+    if (_stopping || _idleWorkers > 0 || _workers.size() >= _maxWorkers) return;
+    if (_next >= _limit || _held()) return;
+    try {
+      _workers.emplace_back(&PassBoard::_work, this);
+      _idleWorkers++;
+    } catch (const std::system_error &) {
+      // Fewer threads share the work; the caller's thread runs whatever is left.
+      _maxWorkers = _workers.size();
+    }
   }
 
   void _hostPass(size_t index) {
@@ -499,6 +537,8 @@ class PassBoard {
   }
 
   void _work() {
+    // Started idle; idle again between passes.
+    bool idle = true;
     try {
       VarloSession session;
       session.log = _logPrototype;
@@ -512,6 +552,8 @@ class PassBoard {
       size_t index = 0;
       for (;;) {
         while (_held() && _next < _limit) _changed.wait(lock);
+        _idleWorkers--;
+        idle = false;
         if (!_claim(index)) break;
         lock.unlock();
         PassResult &result = _results[index];
@@ -523,10 +565,16 @@ class PassBoard {
           result.fault = std::current_exception();
         }
         lock.lock();
+        _idleWorkers++;
+        idle = true;
         _finish(index);
       }
     } catch (...) {
       // A worker that cannot set up leaves its share to the others and to the caller's thread.
+      if (idle) {
+        std::lock_guard<std::mutex> guard(_lock);
+        _idleWorkers--;
+      }
     }
   }
 
@@ -556,7 +604,12 @@ class PassBoard {
   const bool _capture;
   Log &_hostLog;
   Log _logPrototype;
+  bool _prototypeMade = false;
+  // Workers that may run, those started, and those started that run no pass; under the lock.
+  size_t _maxWorkers = 0;
   std::vector<std::thread> _workers;
+  size_t _idleWorkers = 0;
+  bool _stopping = false;
 };
 
 }  // namespace

@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "core/spare_threads.h"
 #include "image/ink_moments.h"
 #include "segmentation/separator.h"
+#include "segmentation/walk_steps.h"
 
 namespace varlo {
 
@@ -25,12 +24,7 @@ constexpr double kLineRunFactor = 1.3;
 // through bends: the bond into the corner of an N and its stem. Through such strokes a line's
 // run is longer by one stroke width.
 constexpr double kThickStroke = 0.15;
-// Directions over half a turn in which runs are measured.
-constexpr int kDirections = 24;
-// A run may drift sideways by this many pixels plus a share of its length (a direction between
-// two measured ones, a line that is not quite straight), and pass one missing pixel.
-constexpr double kDriftPixels = 1;
-constexpr double kDriftShare = 0.03;
+constexpr int kDirections = WalkSteps::kDirections;
 // The blob of a letter, in capital heights.
 constexpr double kMinLetterHeight = 0.7;
 constexpr double kMaxLetterHeight = 1.3;
@@ -79,60 +73,6 @@ Box merged(const Box &a, const Box &b) {
           std::max(a.bottom, b.bottom), a.pixels + b.pixels};
 }
 
-// floor(v + 0.5), worked out inline: the tables of the walks need it thousands of times per
-// segment. Truncation rounds towards zero, so it is one too high below zero off the integers.
-std::ptrdiff_t nearest(double v) {
-  const double up = v + 0.5;
-  const std::ptrdiff_t t = static_cast<std::ptrdiff_t>(up);
-  return static_cast<double>(t) > up ? t - 1 : t;
-}
-
-// Where the offset of step `step` and sideways offset `o` along direction k, forwards (sign 1) or
-// backwards, of walks up to `length` steps drifting up to `reach` is kept.
-size_t stepIndex(int length, int reach, int k, int sign, int step, int o) {
-  const size_t side = static_cast<size_t>(2 * reach + 3);
-  return ((static_cast<size_t>(2 * k + (sign > 0 ? 0 : 1)) * (length + 1) + step) * side) +
-         static_cast<size_t>(o + reach + 1);
-}
-
-// The walks of one run length, the same for every segment: the drift allowed at each step, and
-// the offset in x and y of every step and sideways offset. Each step also has the offsets one
-// beyond the drift on either side, so that a walk may read all three of its candidates before it
-// knows which of them are allowed.
-struct WalkSteps {
-  explicit WalkSteps(int runLength)
-      : length(runLength), maxDrift(static_cast<size_t>(runLength) + 1) {
-    double dx[kDirections], dy[kDirections];
-    for (int k = 0; k < kDirections; k++) {
-      const double a = kPi * k / kDirections;
-      dx[k] = std::cos(a);
-      dy[k] = std::sin(a);
-    }
-    for (int step = 0; step <= length; step++)
-      maxDrift[static_cast<size_t>(step)] =
-          static_cast<int>(std::floor(kDriftPixels + kDriftShare * step));
-    reach = maxDrift[static_cast<size_t>(length)];
-    offsets.resize(static_cast<size_t>(2 * kDirections) * (length + 1) * (2 * reach + 3));
-    for (int k = 0; k < kDirections; k++)
-      for (int sign : {1, -1})
-        for (int step = 1; step <= length; step++)
-          for (int o = -reach - 1; o <= reach + 1; o++) {
-            const double sx = sign * dx[k], sy = sign * dy[k];
-            const double fx = step * sx - o * sy, fy = step * sy + o * sx;
-            offsets[index(k, sign, step, o)] = {nearest(fx), nearest(fy)};
-          }
-  }
-
-  size_t index(int k, int sign, int step, int o) const {
-    return stepIndex(length, reach, k, sign, step, o);
-  }
-
-  int length;
-  int reach = 0;
-  std::vector<int> maxDrift;
-  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> offsets;
-};
-
 class RunMeter {
  public:
   RunMeter(const Segment &s, const WalkSteps &walks)
@@ -140,7 +80,10 @@ class RunMeter {
         _h(s.getHeight()),
         _len(walks.length),
         _maxDrift(walks.maxDrift),
-        _reach(walks.reach) {
+        _reach(walks.reach),
+        _forwards(walks.index(0, 1, 0, 0)),
+        _backwards(walks.index(0, -1, 0, 0)),
+        _perDirection(walks.index(1, 1, 0, 0) - _forwards) {
     // The ink is copied into a frame of paper as wide as a walk can reach, one sideways offset
     // beyond the drift included, so that a probe needs no bounds test: pixels outside the
     // segment are paper.
@@ -155,10 +98,9 @@ class RunMeter {
     // The offsets in the frame, which the walks probe for every ink pixel in every direction.
     _steps.resize(walks.offsets.size());
     for (size_t i = 0; i < _steps.size(); i++)
-      _steps[i] = walks.offsets[i].first + walks.offsets[i].second * _stride;
+      _steps[i] =
+          walks.offsets[i].first + static_cast<std::ptrdiff_t>(walks.offsets[i].second) * _stride;
   }
-
-  RunMeter(const Segment &s, int length) : RunMeter(s, WalkSteps(length)) {}
 
   bool ink(int x, int y) const {
     return x >= 0 && y >= 0 && x < _w && y < _h && _cells[cell(x, y)] != 0;
@@ -183,7 +125,7 @@ class RunMeter {
   }
 
  private:
-  // Steps taken from `origin` along direction k, at most `limit`.
+  // Steps taken from `origin` along direction k, at most `limit`; a run passes one missing step.
   int walk(const unsigned char *origin, int k, int sign, int limit) const {
     // The sideways offset only ever moves by whole pixels, so it is kept as an integer, and the
     // drift allowed at each step as the largest whole offset within it.
@@ -195,7 +137,8 @@ class RunMeter {
     int offset = 0;
     int misses = 0;
     int steps = 0;
-    const std::ptrdiff_t *row = &_steps[index(k, sign, 0, 0)];
+    const std::ptrdiff_t *row =
+        &_steps[(sign > 0 ? _forwards : _backwards) + static_cast<size_t>(k) * _perDirection];
     const size_t side = static_cast<size_t>(2 * _reach + 3);
     for (int s = 1; s <= limit; s++) {
       const int maxDrift = _maxDrift[static_cast<size_t>(s)];
@@ -218,13 +161,13 @@ class RunMeter {
            static_cast<size_t>(y + _frame) * static_cast<size_t>(_stride);
   }
 
-  size_t index(int k, int sign, int step, int o) const {
-    return stepIndex(_len, _reach, k, sign, step, o);
-  }
-
   int _w, _h, _len;
   std::vector<int> _maxDrift;
-  int _reach, _frame = 0, _stride = 0;
+  int _reach;
+  // Where the steps of direction 0 start, forwards and backwards, and how far apart those of
+  // neighbouring directions lie.
+  size_t _forwards, _backwards, _perDirection;
+  int _frame = 0, _stride = 0;
   std::vector<unsigned char> _cells;
   std::vector<std::ptrdiff_t> _steps;
 };
@@ -247,7 +190,8 @@ bool isLineBundle(const Segment &s, const InkMoments &m, int capHeight) {
   double axis = m.axis();
   if (axis < 0) axis += kPi;
   const int k = static_cast<int>(std::lround(axis * kDirections / kPi)) % kDirections;
-  const RunMeter meter(s, std::max(3, static_cast<int>(std::lround(kBundleRunFactor * capHeight))));
+  const RunMeter meter(
+      s, *WalkSteps::of(std::max(3, static_cast<int>(std::lround(kBundleRunFactor * capHeight)))));
   int along = 0;
   for (int y = 0; y < s.getHeight(); y++)
     for (int x = 0; x < s.getWidth(); x++)
@@ -328,21 +272,12 @@ struct LineWork {
   std::vector<unsigned char> kind;
 };
 
-// Sets up the meter of the runs through `s` and its pixels' kinds, all paper for now. The walks
-// of each run length are worked out once for all segments, kept in `walks` under `walksLock`.
-void prepareLineWork(const Segment &s, int capHeight, std::map<int, WalkSteps> &walks,
-                     std::mutex &walksLock, LineWork &work) {
+// Sets up the meter of the runs through `s` and its pixels' kinds, all paper for now.
+void prepareLineWork(const Segment &s, int capHeight, LineWork &work) {
   const double stroke = strokeWidth(s);
   const double run = kLineRunFactor * capHeight + (stroke >= kThickStroke * capHeight ? stroke : 0);
   const int length = std::max(3, static_cast<int>(std::lround(run)));
-  const WalkSteps *steps = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(walksLock);
-    auto found = walks.find(length);
-    if (found == walks.end()) found = walks.emplace(length, WalkSteps(length)).first;
-    steps = &found->second;
-  }
-  work.meter = std::make_unique<RunMeter>(s, *steps);
+  work.meter = std::make_unique<RunMeter>(s, *WalkSteps::of(length));
   work.kind.assign(static_cast<size_t>(s.getWidth()) * s.getHeight(), 0);
 }
 
@@ -475,13 +410,11 @@ int LabelCarver::carve(SegmentDeque &symbols, SegmentDeque &graphics, int capHei
     for (int top = 0; top < g.getHeight(); top += rows)
       bands.push_back({k, top, std::min(g.getHeight(), top + rows)});
   }
-  std::map<int, WalkSteps> walks;
-  std::mutex walksLock;
   SpareThreads::share(spare, static_cast<int>(large.size()), kSegmentsPerThread,
                       [&](int first, int end) {
                         for (int i = first; i < end; i++) {
                           const size_t k = large[static_cast<size_t>(i)];
-                          prepareLineWork(*graphics[k], capHeight, walks, walksLock, works[k]);
+                          prepareLineWork(*graphics[k], capHeight, works[k]);
                         }
                       });
   SpareThreads::share(spare, static_cast<int>(bands.size()), 1, [&](int first, int end) {

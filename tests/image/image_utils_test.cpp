@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/exception.h"
+#include "core/spare_threads.h"
 #include "support/art_image.h"
 #include "support/temp_path.h"
 
@@ -256,7 +257,7 @@ void referenceResample(const Image &source, double factor, Image &target) {
 
 TEST(ImageUtils, ResampleMatchesBilinearDefinition) {
   // Uniform areas of every grey (where no arithmetic is needed) beside random pixels, enlarged
-  // and shrunk by round and odd factors.
+  // and shrunk by round and odd factors, on one thread and with rows shared out.
   Image page(256, 9);
   unsigned state = 5;
   for (int y = 0; y < 9; y++)
@@ -264,15 +265,17 @@ TEST(ImageUtils, ResampleMatchesBilinearDefinition) {
       state = state * 1103515245u + 12345u;
       page.getByte(x, y) = static_cast<unsigned char>(y < 6 ? x : (state >> 16) % 256);
     }
-  for (double factor : {0.37, 0.5, 1.0, 1.5, 2.0, 3.1, 7.3}) {
-    Image expected, actual;
-    referenceResample(page, factor, expected);
-    ImageUtils::resample(page, factor, actual);
-    ASSERT_EQ(actual.getWidth(), expected.getWidth()) << factor;
-    ASSERT_EQ(actual.getHeight(), expected.getHeight()) << factor;
-    for (int i = 0; i < expected.getWidth() * expected.getHeight(); i++)
-      ASSERT_EQ(actual[i], expected[i]) << "factor " << factor << " at " << i;
-  }
+  SpareThreads threads(4);
+  for (SpareThreads *spare : {static_cast<SpareThreads *>(nullptr), &threads})
+    for (double factor : {0.37, 0.5, 1.0, 1.5, 2.0, 3.1, 7.3, 20.0}) {
+      Image expected, actual;
+      referenceResample(page, factor, expected);
+      ImageUtils::resample(page, factor, actual, spare);
+      ASSERT_EQ(actual.getWidth(), expected.getWidth()) << factor;
+      ASSERT_EQ(actual.getHeight(), expected.getHeight()) << factor;
+      for (int i = 0; i < expected.getWidth() * expected.getHeight(); i++)
+        ASSERT_EQ(actual[i], expected[i]) << "factor " << factor << " at " << i;
+    }
 }
 
 }  // namespace
