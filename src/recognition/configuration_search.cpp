@@ -347,16 +347,17 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     // each, up to a bound: a pass that left fewer of them is the likelier, but the salt of a
     // scan, traced as specks by every pass that does not clean it, must not outweigh what the
     // drawing's own reading says.
+    // Ink near the drawing that the reading leaves out (a branch lost, a wedge not read) costs
+    // little beside the chemistry's faults: it settles which of two readings that look as
+    // sound holds more of the drawing. It is measured before the strays go: their strokes are
+    // read, and cost what a stray costs.
+    const double unexplained = pages.unexplainedInk(result.molecule);
     result.strays = StrayFragments::remove(result.molecule);
     outcome.score =
         plan.scorer(result.molecule) + std::min(kMaxStrayPenalty, kStrayPenalty * result.strays);
     if (drawingShare(result.molecule, settings, pages) < kMinDrawingShare)
       outcome.score += kPartPenalty;
-    // Ink near the drawing that the reading leaves out (a branch lost, a wedge not read) costs
-    // little beside the chemistry's faults: it settles which of two readings that look as
-    // sound holds more of the drawing.
-    outcome.score += kUnexplainedInkPenalty *
-                     std::max(0.0, pages.unexplainedInk(result.molecule) - kUnexplainedInkAllowed);
+    outcome.score += kUnexplainedInkPenalty * std::max(0.0, unexplained - kUnexplainedInkAllowed);
     outcome.key = readingKey(result.molecule);
   } catch (const Exception &e) {
     outcome.error = e.what();
