@@ -27,8 +27,9 @@ constexpr double kPieceGap = 0.25;
 // Pieces smaller than this share of a bond's ink are specks, not strokes.
 constexpr double kSpeckShare = 0.1;
 
-// What the reading does at a pixel of its box: 0 nothing, 1 near it, 2 covers it.
-enum Cover : unsigned char { kFar = 0, kNear = 1, kCovered = 2 };
+// What the reading does at a pixel of its box: nothing, lies near it, lies near it by more
+// than a gap between pieces, covers it.
+enum Cover : unsigned char { kFar = 0, kNear = 1, kInner = 2, kCovered = 3 };
 
 // The reading's cover over a box of the page.
 class CoverMask {
@@ -40,46 +41,59 @@ class CoverMask {
         _height(std::max(0, bottom - top)),
         _cells(static_cast<size_t>(_width) * static_cast<size_t>(_height), kFar) {}
 
-  // Marks the pixels within `reach` of the segment covered and those within `near` of it near.
-  void segment(const Vec2d &a, const Vec2d &b, double reach, double near) {
-    const Vec2d d(b.x - a.x, b.y - a.y);
-    const double length2 = d.x * d.x + d.y * d.y;
-    const int x0 = std::max(_left, static_cast<int>(std::floor(std::min(a.x, b.x) - near)));
-    const int x1 =
-        std::min(_left + _width - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + near)));
-    const int y0 = std::max(_top, static_cast<int>(std::floor(std::min(a.y, b.y) - near)));
-    const int y1 =
-        std::min(_top + _height - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + near)));
-    const double reach2 = reach * reach, near2 = near * near;
-    for (int y = y0; y <= y1; y++)
-      for (int x = x0; x <= x1; x++) {
-        double t = length2 > 0 ? ((x - a.x) * d.x + (y - a.y) * d.y) / length2 : 0.0;
-        t = std::min(1.0, std::max(0.0, t));
-        const double ex = a.x + t * d.x - x, ey = a.y + t * d.y - y;
-        const double e2 = ex * ex + ey * ey;
-        if (e2 <= reach2)
-          _mark(x, y, kCovered);
-        else if (e2 <= near2)
-          _mark(x, y, kNear);
-      }
+  // Marks the pixels within `reach` of the segment covered, those within `inner` of it inner and
+  // those within `near` of it near. Row by row, each zone is one span: a stroke's zone is convex.
+  void segment(const Vec2d &a, const Vec2d &b, double reach, double inner, double near) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double ux = length > 0 ? (b.x - a.x) / length : 1.0;
+    const double uy = length > 0 ? (b.y - a.y) / length : 0.0;
+    _rows(std::min(a.y, b.y) - near, std::max(a.y, b.y) + near, reach, inner, near,
+          [&](int y, double r, double &lo, double &hi) {
+            lo = 1e300;
+            hi = -1e300;
+            // The round ends.
+            for (const Vec2d &end : {a, b}) {
+              const double dy = y - end.y;
+              if (std::fabs(dy) > r) continue;
+              const double half = std::sqrt(r * r - dy * dy);
+              lo = std::min(lo, end.x - half);
+              hi = std::max(hi, end.x + half);
+            }
+            // The band along the stroke: 0 <= (p - a).u <= length and |(p - a).n| <= r, each
+            // linear in x.
+            double from = -1e300, to = 1e300;
+            auto within = [&](double slope, double at, double min, double max) {
+              // slope * x + at in [min, max]
+              if (std::fabs(slope) < 1e-12) {
+                if (at < min || at > max) to = -1e300;
+                return;
+              }
+              double p = (min - at) / slope, q = (max - at) / slope;
+              if (p > q) std::swap(p, q);
+              from = std::max(from, p);
+              to = std::min(to, q);
+            };
+            const double dy = y - a.y;
+            within(ux, -a.x * ux + dy * uy, 0.0, length);
+            within(-uy, a.x * uy + dy * ux, -r, r);
+            if (from <= to) {
+              lo = std::min(lo, from);
+              hi = std::max(hi, to);
+            }
+            return lo <= hi;
+          });
   }
 
   // The same for a box from (x0, y0) to (x1, y1).
-  void box(double x0, double y0, double x1, double y1, double reach, double near) {
-    const int bx0 = std::max(_left, static_cast<int>(std::floor(x0 - near)));
-    const int bx1 = std::min(_left + _width - 1, static_cast<int>(std::ceil(x1 + near)));
-    const int by0 = std::max(_top, static_cast<int>(std::floor(y0 - near)));
-    const int by1 = std::min(_top + _height - 1, static_cast<int>(std::ceil(y1 + near)));
-    for (int y = by0; y <= by1; y++)
-      for (int x = bx0; x <= bx1; x++) {
-        const double ex = std::max(0.0, std::max(x0 - x, x - x1));
-        const double ey = std::max(0.0, std::max(y0 - y, y - y1));
-        const double e = std::sqrt(ex * ex + ey * ey);
-        if (e <= reach)
-          _mark(x, y, kCovered);
-        else if (e <= near)
-          _mark(x, y, kNear);
-      }
+  void box(double x0, double y0, double x1, double y1, double reach, double inner, double near) {
+    _rows(y0 - near, y1 + near, reach, inner, near, [&](int y, double r, double &lo, double &hi) {
+      const double dy = std::max(0.0, std::max(y0 - y, y - y1));
+      if (dy > r) return false;
+      const double half = std::sqrt(r * r - dy * dy);
+      lo = x0 - half;
+      hi = x1 + half;
+      return true;
+    });
   }
 
   int left() const { return _left; }
@@ -92,6 +106,26 @@ class CoverMask {
   }
 
  private:
+  // Over the rows from `top` to `bottom`, marks the span that span(y, radius, lo, hi) gives for
+  // each zone's radius, the widest first.
+  template <typename Span>
+  void _rows(double top, double bottom, double reach, double inner, double near, Span span) {
+    const int y0 = static_cast<int>(std::floor(std::max(top, static_cast<double>(_top))));
+    const int y1 =
+        static_cast<int>(std::ceil(std::min(bottom, static_cast<double>(_top + _height - 1))));
+    const std::pair<double, unsigned char> zones[] = {
+        {near, kNear}, {inner, kInner}, {reach, kCovered}};
+    for (int y = y0; y <= y1; y++)
+      for (const auto &zone : zones) {
+        double lo = 0, hi = 0;
+        if (!span(y, zone.first, lo, hi)) continue;
+        const int x0 = static_cast<int>(std::ceil(std::max(lo, static_cast<double>(_left))));
+        const int x1 =
+            static_cast<int>(std::floor(std::min(hi, static_cast<double>(_left + _width - 1))));
+        for (int x = x0; x <= x1; x++) _mark(x, y, zone.second);
+      }
+  }
+
   void _mark(int x, int y, unsigned char cover) {
     unsigned char &cell = _cells[static_cast<size_t>(y - _top) * static_cast<size_t>(_width) +
                                  static_cast<size_t>(x - _left)];
@@ -157,10 +191,12 @@ UnexplainedInk::UnexplainedInk(const Image &binary) : _binary(binary) {
   _piecePixels.resize(static_cast<size_t>(_pieceStarts.back()));
   {
     std::vector<int> next(_pieceStarts.begin(), _pieceStarts.end() - 1);
-    for (size_t i = 0; i < count; i++)
-      if (_piece[i] >= 0)
-        _piecePixels[static_cast<size_t>(next[static_cast<size_t>(_piece[i])]++)] =
-            static_cast<int>(i);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const int piece = _piece[static_cast<size_t>(y) * width + x];
+        if (piece >= 0)
+          _piecePixels[static_cast<size_t>(next[static_cast<size_t>(piece)]++)] = {x, y};
+      }
   }
 
   // The stroke width: runs across a stroke are its width whichever way it runs, within a
@@ -219,6 +255,10 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
   bond *= factor;
   if (bond <= 0) return 0.0;
   const double near = kNearReach * bond;
+  // Pieces a gap apart, in steps between 8 neighbours, and the zone around the cover whose ink
+  // finds no more than the near zone holds within that gap.
+  const int gap = std::max(1, static_cast<int>(std::lround(kPieceGap * bond)));
+  const double inner = std::max(0.0, near - std::sqrt(2.0) * gap - 1);
 
   // The box of the reading on the page, with room for what lies near it.
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -247,14 +287,14 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
     const double reach = std::max(minimum, reachOf(molecule.getBondType(e)) * bond);
     mask.segment(placement.toPage(molecule.getVertexPos(molecule.getBondBegin(e))),
                  placement.toPage(molecule.getVertexPos(molecule.getBondEnd(e))), reach,
-                 reach + near);
+                 reach + inner, reach + near);
   }
   for (const Label &label : molecule.getLabels()) {
     const Rectangle &r = label.rect;
     const Vec2d a = placement.toPage(Vec2d(r.x, r.y));
     const Vec2d b = placement.toPage(Vec2d(r.x + r.width, r.y + r.height));
     const double reach = std::max(minimum, kLabelReach * bond);
-    mask.box(a.x, a.y, b.x, b.y, reach, reach + near);
+    mask.box(a.x, a.y, b.x, b.y, reach, reach + inner, reach + near);
   }
 
   const double bondInk = bond * _strokeWidth;
@@ -272,20 +312,35 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
       in[static_cast<size_t>(piece)] = 1;
       found.push_back(piece);
     }
-  const int gap = std::max(1, static_cast<int>(std::lround(kPieceGap * bond)));
+  auto cell = [&mask](int x, int y) {
+    const bool inside = x >= mask.left() && y >= mask.top() && x < mask.left() + mask.width() &&
+                        y < mask.top() + mask.height();
+    return inside ? mask.at(x, y) : static_cast<unsigned char>(kFar);
+  };
+  // The search starts from the ink the reading leaves uncovered outside its inner zone: whatever
+  // lies within the gap of ink inside it lies near the reading, and was found above. A sound
+  // reading leaves it nothing to search, and the distances are kept only once there is.
   constexpr std::uint16_t kUnseen = 0xFFFF;
-  std::vector<std::uint16_t> steps(static_cast<size_t>(width) * static_cast<size_t>(height),
-                                   kUnseen);
+  std::vector<std::uint16_t> steps;
   std::vector<int> queue;
+  long long left = 0;
   auto take = [&](int piece) {
-    const int *p = _piecePixels.data() + _pieceStarts[static_cast<size_t>(piece)];
-    const int *end = _piecePixels.data() + _pieceStarts[static_cast<size_t>(piece) + 1];
+    const bool counted = _pieceSizes[static_cast<size_t>(piece)] >= speck;
+    const Pixel *p = _piecePixels.data() + _pieceStarts[static_cast<size_t>(piece)];
+    const Pixel *end = _piecePixels.data() + _pieceStarts[static_cast<size_t>(piece) + 1];
     for (; p < end; p++) {
-      steps[static_cast<size_t>(*p)] = 0;
-      queue.push_back(*p);
+      const unsigned char c = cell(p->x, p->y);
+      if (c == kCovered) continue;
+      if (counted) left++;
+      if (c == kInner) continue;
+      if (steps.empty())
+        steps.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kUnseen);
+      const int at = p->y * width + p->x;
+      steps[static_cast<size_t>(at)] = 0;
+      queue.push_back(at);
     }
   };
-  for (int piece : found) take(piece);
+  for (size_t k = 0; k < found.size(); k++) take(found[k]);
   for (size_t head = 0; head < queue.size(); head++) {
     const int at = queue[head];
     const int step = steps[static_cast<size_t>(at)];
@@ -300,26 +355,12 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
         const int piece = _piece[static_cast<size_t>(n)];
         if (piece >= 0 && !in[static_cast<size_t>(piece)]) {
           in[static_cast<size_t>(piece)] = 1;
-          found.push_back(piece);
           take(piece);
-          continue;
+          if (steps[static_cast<size_t>(n)] == 0) continue;
         }
         steps[static_cast<size_t>(n)] = static_cast<std::uint16_t>(step + 1);
         queue.push_back(n);
       }
-  }
-
-  long long left = 0;
-  for (int piece : found) {
-    if (_pieceSizes[static_cast<size_t>(piece)] < speck) continue;
-    const int *p = _piecePixels.data() + _pieceStarts[static_cast<size_t>(piece)];
-    const int *end = _piecePixels.data() + _pieceStarts[static_cast<size_t>(piece) + 1];
-    for (; p < end; p++) {
-      const int x = *p % width, y = *p / width;
-      const bool inside = x >= mask.left() && y >= mask.top() && x < mask.left() + mask.width() &&
-                          y < mask.top() + mask.height();
-      if (!inside || mask.at(x, y) != kCovered) left++;
-    }
   }
   return static_cast<double>(left) / bondInk;
 }

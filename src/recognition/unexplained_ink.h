@@ -35,7 +35,10 @@ class UnexplainedInk {
   std::vector<int> _piece;
   std::vector<int> _pieceSizes;
   // The pixels of each piece, piece after piece, from _pieceStarts[p] to _pieceStarts[p + 1].
-  std::vector<int> _piecePixels;
+  struct Pixel {
+    int x, y;
+  };
+  std::vector<Pixel> _piecePixels;
   std::vector<int> _pieceStarts;
   double _strokeWidth = 1.0;
 };
