@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "image/image.h"
+#include "image/pixel_runs.h"
 #include "molecule/molecule.h"
 
 namespace varlo {
@@ -305,13 +306,17 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
   const int width = _binary.getWidth(), height = _binary.getHeight();
   std::vector<char> in(_pieceSizes.size(), 0);
   std::vector<int> found;
-  for (int y = mask.top(); y < mask.top() + mask.height(); y++)
-    for (int x = mask.left(); x < mask.left() + mask.width(); x++) {
-      const int piece = _piece[static_cast<size_t>(y) * width + x];
-      if (piece < 0 || in[static_cast<size_t>(piece)] || mask.at(x, y) == kFar) continue;
-      in[static_cast<size_t>(piece)] = 1;
-      found.push_back(piece);
-    }
+  for (int y = mask.top(); y < mask.top() + mask.height(); y++) {
+    const unsigned char *row = _binary.pixels() + static_cast<size_t>(y) * width + mask.left();
+    forEachRun(row, mask.width(), kInk, [&](int begin, int end) {
+      for (int x = mask.left() + begin; x < mask.left() + end; x++) {
+        const int piece = _piece[static_cast<size_t>(y) * width + x];
+        if (in[static_cast<size_t>(piece)] || mask.at(x, y) == kFar) continue;
+        in[static_cast<size_t>(piece)] = 1;
+        found.push_back(piece);
+      }
+    });
+  }
   auto cell = [&mask](int x, int y) {
     const bool inside = x >= mask.left() && y >= mask.top() && x < mask.left() + mask.width() &&
                         y < mask.top() + mask.height();
