@@ -221,7 +221,7 @@ class ScaledPages {
 
   // The ink of the page at kDrawingLevel near the reading that it leaves unexplained, in
   // bonds: the same page for every pass, so that their readings compare.
-  double unexplainedInk(const Molecule &molecule) {
+  double unexplainedInk(const UnexplainedInk::Outline &reading) {
     const UnexplainedInk *ink = nullptr;
     {
       std::lock_guard<std::mutex> guard(_binaryLock);
@@ -229,7 +229,7 @@ class ScaledPages {
       if (!_unexplained) _unexplained.reset(new UnexplainedInk(_binary));
       ink = _unexplained.get();
     }
-    return ink->measure(molecule);
+    return ink->measure(reading);
   }
 
  private:
@@ -348,16 +348,19 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     // scan, traced as specks by every pass that does not clean it, must not outweigh what the
     // drawing's own reading says.
     // Ink near the drawing that the reading leaves out (a branch lost, a wedge not read) costs
-    // little beside the chemistry's faults: it settles which of two readings that look as
-    // sound holds more of the drawing. It is measured before the strays go: their strokes are
-    // read, and cost what a stray costs.
-    const double unexplained = pages.unexplainedInk(result.molecule);
+    // little beside the chemistry's faults: it settles which of two readings that miss the goal
+    // holds more of the drawing, and leaves the many that reach it, and their search, alone. It
+    // is measured on the reading before the strays go: their strokes are read, and cost what a
+    // stray costs.
+    const UnexplainedInk::Outline outline = UnexplainedInk::outline(result.molecule);
     result.strays = StrayFragments::remove(result.molecule);
     outcome.score =
         plan.scorer(result.molecule) + std::min(kMaxStrayPenalty, kStrayPenalty * result.strays);
     if (drawingShare(result.molecule, settings, pages) < kMinDrawingShare)
       outcome.score += kPartPenalty;
-    outcome.score += kUnexplainedInkPenalty * std::max(0.0, unexplained - kUnexplainedInkAllowed);
+    if (outcome.score > plan.goal)
+      outcome.score += kUnexplainedInkPenalty *
+                       std::max(0.0, pages.unexplainedInk(outline) - kUnexplainedInkAllowed);
     outcome.key = readingKey(result.molecule);
   } catch (const Exception &e) {
     outcome.error = e.what();

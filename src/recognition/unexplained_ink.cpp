@@ -243,18 +243,32 @@ UnexplainedInk::UnexplainedInk(const Image &binary) : _binary(binary) {
   }
 }
 
-double UnexplainedInk::measure(const Molecule &molecule) const {
+UnexplainedInk::Outline UnexplainedInk::outline(const Molecule &molecule) {
+  Outline outline;
   const PagePlacement &placement = molecule.getPlacement();
-  const double factor = 0.5 * (placement.factorX + placement.factorY);
   const std::vector<Skeleton::Edge> edges = molecule.getEdges();
-  if (edges.empty()) return 0.0;
+  if (edges.empty()) return outline;
   double bond = molecule.getAvgBondLength();
   if (bond <= 0) {
     for (const Skeleton::Edge &e : edges) bond += molecule.getBondInfo(e).length;
     bond /= static_cast<double>(edges.size());
   }
-  bond *= factor;
-  if (bond <= 0) return 0.0;
+  outline.bond = bond * 0.5 * (placement.factorX + placement.factorY);
+  for (const Skeleton::Edge &e : edges)
+    outline.strokes.push_back({placement.toPage(molecule.getVertexPos(molecule.getBondBegin(e))),
+                               placement.toPage(molecule.getVertexPos(molecule.getBondEnd(e))),
+                               reachOf(molecule.getBondType(e))});
+  for (const Label &label : molecule.getLabels()) {
+    const Rectangle &r = label.rect;
+    outline.boxes.push_back({placement.toPage(Vec2d(r.x, r.y)),
+                             placement.toPage(Vec2d(r.x + r.width, r.y + r.height)), kLabelReach});
+  }
+  return outline;
+}
+
+double UnexplainedInk::measure(const Outline &outline) const {
+  const double bond = outline.bond;
+  if (outline.strokes.empty() || bond <= 0) return 0.0;
   const double near = kNearReach * bond;
   // Pieces a gap apart, in steps between 8 neighbours, and the zone around the cover whose ink
   // finds no more than the near zone holds within that gap.
@@ -269,12 +283,13 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
     x1 = std::max(x1, p.x);
     y1 = std::max(y1, p.y);
   };
-  for (const Skeleton::Vertex &v : molecule.getVertices())
-    extend(placement.toPage(molecule.getVertexPos(v)));
-  for (const Label &label : molecule.getLabels()) {
-    const Rectangle &r = label.rect;
-    extend(placement.toPage(Vec2d(r.x, r.y)));
-    extend(placement.toPage(Vec2d(r.x + r.width, r.y + r.height)));
+  for (const Part &part : outline.strokes) {
+    extend(part.a);
+    extend(part.b);
+  }
+  for (const Part &part : outline.boxes) {
+    extend(part.a);
+    extend(part.b);
   }
   const double pad = near + kAromaticReach * bond + 1;
   CoverMask mask(std::max(0, static_cast<int>(std::floor(x0 - pad))),
@@ -284,18 +299,13 @@ double UnexplainedInk::measure(const Molecule &molecule) const {
   if (mask.width() == 0 || mask.height() == 0) return 0.0;
 
   const double minimum = std::max(1.5 * _strokeWidth, 1.0);
-  for (const Skeleton::Edge &e : edges) {
-    const double reach = std::max(minimum, reachOf(molecule.getBondType(e)) * bond);
-    mask.segment(placement.toPage(molecule.getVertexPos(molecule.getBondBegin(e))),
-                 placement.toPage(molecule.getVertexPos(molecule.getBondEnd(e))), reach,
-                 reach + inner, reach + near);
+  for (const Part &part : outline.strokes) {
+    const double reach = std::max(minimum, part.reach * bond);
+    mask.segment(part.a, part.b, reach, reach + inner, reach + near);
   }
-  for (const Label &label : molecule.getLabels()) {
-    const Rectangle &r = label.rect;
-    const Vec2d a = placement.toPage(Vec2d(r.x, r.y));
-    const Vec2d b = placement.toPage(Vec2d(r.x + r.width, r.y + r.height));
-    const double reach = std::max(minimum, kLabelReach * bond);
-    mask.box(a.x, a.y, b.x, b.y, reach, reach + inner, reach + near);
+  for (const Part &part : outline.boxes) {
+    const double reach = std::max(minimum, part.reach * bond);
+    mask.box(part.a.x, part.a.y, part.b.x, part.b.y, reach, reach + inner, reach + near);
   }
 
   const double bondInk = bond * _strokeWidth;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "vector/vec2d.h"
+
 namespace varlo {
 
 class Image;
@@ -22,8 +24,25 @@ class UnexplainedInk {
   // `binary` holds kInk for ink; it must outlive this object.
   explicit UnexplainedInk(const Image &binary);
 
+  // What the measure needs of a reading, on the page: it may be taken before the reading
+  // changes (before its stray strokes go, whose ink the reading read).
+  struct Part {
+    // A bond's ends, or a label box's corners.
+    Vec2d a, b;
+    // How far its ink may lie from it, in average bond lengths.
+    double reach = 0.0;
+  };
+  struct Outline {
+    std::vector<Part> strokes;
+    std::vector<Part> boxes;
+    // The average bond length, in page pixels.
+    double bond = 0.0;
+  };
+  static Outline outline(const Molecule &molecule);
+
   // The ink the reading leaves unexplained, in bonds; 0 for a reading without bonds.
-  double measure(const Molecule &molecule) const;
+  double measure(const Outline &outline) const;
+  double measure(const Molecule &molecule) const { return measure(outline(molecule)); }
 
   // The page's stroke width: the median over its ink of the shorter of the horizontal and the
   // vertical run through each pixel.
