@@ -15,8 +15,8 @@ void stroke(Image &page, int x0, int x1, int y) {
 }
 
 // A page of two 40 px bonds in line, (20, 50) to (60, 50) to (100, 50), with whatever `draw`
-// adds; read as the first bond only, or as both.
-double unexplained(bool bothBonds, void (*draw)(Image &)) {
+// adds; read as the first bond only, or as both, on the page resampled by 1 / `factor`.
+double unexplained(bool bothBonds, void (*draw)(Image &), double factor = 1.0) {
   Image page(200, 120);
   page.fillWhite();
   stroke(page, 20, 100, 50);
@@ -24,19 +24,33 @@ double unexplained(bool bothBonds, void (*draw)(Image &)) {
   const UnexplainedInk ink(page);
   EXPECT_DOUBLE_EQ(ink.strokeWidth(), 3.0);
   Molecule m;
-  const Skeleton::Vertex a = m.addVertex(Vec2d(20, 50)), b = m.addVertex(Vec2d(60, 50));
+  // Pixel centre to pixel centre, as PagePlacement maps them.
+  auto at = [factor](double x, double y) {
+    return Vec2d((x + 0.5) / factor - 0.5, (y + 0.5) / factor - 0.5);
+  };
+  const Skeleton::Vertex a = m.addVertex(at(20, 50)), b = m.addVertex(at(60, 50));
   m.addBond(a, b, SINGLE);
-  if (bothBonds) m.addBond(b, m.addVertex(Vec2d(100, 50)), SINGLE);
+  if (bothBonds) m.addBond(b, m.addVertex(at(100, 50)), SINGLE);
   m.recalcAvgBondLength();
+  PagePlacement placement;
+  placement.factorX = placement.factorY = factor;
+  m.setPlacement(placement);
   return ink.measure(m);
 }
 
 TEST(UnexplainedInk, CountsTheBondsAReadingLeftOut) {
   EXPECT_NEAR(unexplained(true, [](Image &) {}), 0.0, 0.05);
   // The second bond less the part of it that lies within reach of the first's end.
-  const double left = unexplained(false, [](Image &) {});
-  EXPECT_GT(left, 0.6);
-  EXPECT_LT(left, 1.0);
+  for (double factor : {1.0, 2.0}) {
+    EXPECT_NEAR(unexplained(
+                    true, [](Image &) {}, factor),
+                0.0, 0.05)
+        << factor;
+    const double left = unexplained(
+        false, [](Image &) {}, factor);
+    EXPECT_GT(left, 0.6) << factor;
+    EXPECT_LT(left, 1.0) << factor;
+  }
 }
 
 TEST(UnexplainedInk, IgnoresInkApartFromTheDrawing) {
