@@ -19,6 +19,7 @@
 #include "image/image_utils.h"
 #include "molecule/elements.h"
 #include "molecule/molecule.h"
+#include "ocr/adjacent_labels.h"
 #include "ocr/font.h"
 #include "ocr/label_combiner.h"
 #include "ocr/label_logic.h"
@@ -27,6 +28,7 @@
 #include "ocr/touching_letters.h"
 #include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
+#include "recognition/double_bond_stubs.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/glued_tails.h"
 #include "recognition/graph_letters.h"
@@ -37,7 +39,9 @@
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
 #include "recognition/split_line_ends.h"
+#include "recognition/pale_minus_signs.h"
 #include "recognition/stereo_hydrogens.h"
+#include "recognition/subscript_strokes.h"
 #include "recognition/touching_signs.h"
 #include "recognition/traced_stems.h"
 #include "recognition/valence_charges.h"
@@ -450,6 +454,8 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
   if (labelRepairs()) {
     const int parted = StackedLabels::part(molecule.getLabels(), logic);
     if (parted > 0) log.print(false, "Parted %d labels of atoms drawn one above the other", parted);
+    const int beside = AdjacentLabels::part(molecule.getLabels(), logic);
+    if (beside > 0) log.print(false, "Parted %d labels of atoms drawn side by side", beside);
     // A mark before a letter read as a mass number no isotope of the element has (an O of
     // mass 2) was a speck or a stroke, not a digit.
     for (Label &label : molecule.getLabels())
@@ -490,10 +496,16 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (across > 0) log.print(false, "Joined %d bonds stopping short of another part", across);
     const int stubs = molecule.joinStubsToLabels();
     if (stubs > 0) log.print(false, "Joined %d bonds ending at a stroke of their label", stubs);
+    const int doubles = DoubleBondStubs::join(molecule);
+    if (doubles > 0)
+      log.print(false, "Joined %d double bonds ending at a stroke of a label", doubles);
     const int strokes = LabelStubs::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
     if (strokes > 0) log.print(false, "Took out %d strokes of labels traced as bonds", strokes);
     const int split = SplitLineEnds::join(molecule);
     if (split > 0) log.print(false, "Joined %d lines of multiple bonds begun apart", split);
+    const int counts =
+        SubscriptStrokes::remove(getSettings()[keys::kCapitalHeight].intValue, molecule);
+    if (counts > 0) log.print(false, "Took out %d counts of hydrogens traced as bonds", counts);
     if (_greyPage != nullptr) {
       const int bridged = PaleBridges::restore(*_greyPage, molecule);
       if (bridged > 0) log.print(false, "Bonded %d hashed wedges too pale to keep", bridged);
@@ -502,6 +514,11 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
     if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);
     const int signs = TouchingSigns::read(run.working, molecule);
     if (signs > 0) log.print(false, "Found %d charge signs touching bonds", signs);
+    if (_greyPage != nullptr) {
+      const int pale =
+          PaleMinusSigns::read(*_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
+      if (pale > 0) log.print(false, "Found %d pale minus signs beside O labels", pale);
+    }
     const int cut = CutLabels::restore(_img.getWidth(), _img.getHeight(), molecule);
     if (cut > 0) log.print(false, "Read %d labels the page's edge cuts as carbons", cut);
     const int hydrogens = StereoHydrogens::restore(molecule);

@@ -55,8 +55,9 @@ constexpr double kLongBondRatio = 2.5;
 // degrees); lines closer than that are pieces of one stroke or of a letter.
 constexpr double kMinBondAngle = 35.0 * kPi / 180.0;
 // Two atoms closer than this share of the median bond length, without a bond between them, are
-// one atom read twice.
-constexpr double kCloseVertexRatio = 0.2;
+// one atom read twice: a bond stopped short of its label leaves its end about a quarter of a
+// bond from the label's atom, while atoms not bonded lie a bond or more apart.
+constexpr double kCloseVertexRatio = 1.0 / 3.0;
 // Cells of the neighbour search never smaller than this, in pixels.
 constexpr double kMinCellSize = 1.0;
 // Real molecules of the size of a drawing have at most about two thirds of their atoms at chain
@@ -575,7 +576,7 @@ class Scorer {
     return t;
   }
 
-  // Atoms closer than a fifth of the median bond length without a bond between them: one atom
+  // Atoms closer than a third of the median bond length without a bond between them: one atom
   // read twice, or two bond ends that should have been joined. Weight 2 per pair.
   PlausibilityTerm _closeVertices() const {
     PlausibilityTerm t = term("close_vertices", kCloseVerticesWeight);

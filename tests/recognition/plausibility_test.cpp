@@ -359,6 +359,21 @@ TEST(Plausibility, GeometryNoDrawingUsesIsFound) {
     EXPECT_EQ(term(joined, "close_vertices").count, 0);
     EXPECT_EQ(term(joined, "bond_length_outliers").count, 1);
   }
+  // A label's atom and the bond end stopped short of it lie about a quarter of a bond apart;
+  // half a bond is already two atoms.
+  const struct {
+    double apart;
+    int pairs;
+  } gaps[] = {{0.26, 1}, {0.3, 1}, {0.5, 0}};
+  for (const auto &gap : gaps) {
+    SCOPED_TRACE("two bond ends apart by " + std::to_string(gap.apart) + " bonds");
+    Drawing d;
+    Skeleton::Vertex a = d.at(100, 100);
+    d.arm(a, 180);
+    Skeleton::Vertex b = d.at(100 + gap.apart * kBond, 100);
+    d.arm(b, 0);
+    EXPECT_EQ(term(scorePlausibility(d.m), "close_vertices").count, gap.pairs);
+  }
 }
 
 TEST(Plausibility, LabelsAttachedToNothingAreFound) {
