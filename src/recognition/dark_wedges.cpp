@@ -18,7 +18,6 @@ constexpr double kMinReach = 2;
 // The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
 // black, and a sharp page keeps a wedge's width for the tracing to find.
 constexpr double kBlurredInk = 64;
-constexpr int kPaperLevel = 255;
 // The bond is read from this share of it past the centre to this one, off the label's box
 // (widened by a pixel); the stretch's first and last thirds are compared.
 constexpr double kFrom = 0.2, kTo = 0.8;
@@ -36,19 +35,6 @@ constexpr double kMinTaper = 1.5;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
 
-// The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
-// than paper each pixel is.
-double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double side) {
-  const double length = Vec2d::distance(a, b);
-  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
-  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
-  double ink = 0;
-  for (double d = -side; d <= side; d += 1)
-    ink +=
-        std::max(0, kPaperLevel - GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d));
-  return ink;
-}
-
 }  // namespace
 
 int DarkWedges::restore(const Image &grey, Molecule &m) {
@@ -61,17 +47,7 @@ int DarkWedges::restore(const Image &grey, Molecule &m) {
   const Vec2d offset = m.getPlacement().offset;
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
 
-  // The lines' darkness: the median of the darkest level at the middle of every plain bond.
-  std::vector<double> lines;
-  for (const Skeleton::Edge &e : edges) {
-    if (m.getBondType(e) != SINGLE) continue;
-    const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
-    const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
-    if (Vec2d::distance(a, b) < 1) continue;
-    const int least = GreyProfile::darkestAcross(grey, a, b, 0.5, reach);
-    if (least <= kPaperLevel) lines.push_back(least);
-  }
-  const double ink = GreyProfile::median(lines);
+  const double ink = GreyProfile::linesDarkness(grey, m, reach);
   if (ink < kBlurredInk) return 0;
 
   int restored = 0;
@@ -94,9 +70,9 @@ int DarkWedges::restore(const Image &grey, Molecule &m) {
       const Vec2d here(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
       if (Algebra::distance2rect(here, box) <= 1) break;
       const int least = GreyProfile::darkestAcross(grey, a, b, t, reach);
-      if (least > kPaperLevel) break;
+      if (least > GreyProfile::kPaperLevel) break;
       cores.push_back(least);
-      widths.push_back(inkAcross(grey, a, b, t, kWidthReach * bond));
+      widths.push_back(GreyProfile::inkAcross(grey, a, b, t, kWidthReach * bond));
     }
     const size_t third = static_cast<size_t>(kEndShare * cores.size());
     if (third < static_cast<size_t>(kMinSamples)) continue;

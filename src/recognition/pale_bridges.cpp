@@ -17,7 +17,6 @@ namespace {
 // The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
 // black, and a sharp page keeps its hash strokes.
 constexpr double kBlurredInk = 64;
-constexpr int kPaperLevel = 255;
 // The band joins atoms this many bond lengths apart; to a label's middle, which lies beyond the
 // band's end at the label's edge, up to the longer span.
 constexpr double kMinSpan = 0.6, kMaxSpan = 1.5, kMaxLabelSpan = 1.9;
@@ -68,19 +67,6 @@ constexpr int kMinCentreBonds = 2;
 // A band ending this near (in bond lengths) an atom its centre is bonded to is that bond, read
 // already: its wide end is a loose piece of the hashes.
 constexpr double kMinNeighbourGap = 0.5;
-
-// The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
-// than paper each pixel is. A hashed wedge's strokes grow longer towards its wide end.
-double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double side) {
-  const double length = Vec2d::distance(a, b);
-  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
-  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
-  double ink = 0;
-  for (double d = -side; d <= side; d += 1)
-    ink +=
-        std::max(0, kPaperLevel - GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d));
-  return ink;
-}
 
 // Whether paper lies on either side of the band at share t of the way, twice `reach` off its
 // core (the middle of the darkest pixels within `reach` of the way): a band stands out of the
@@ -146,19 +132,9 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
   const double reach = std::max(kMinReach, kReach * bond);
 
-  // The lines' darkness: the median of the darkest level along the middle of every plain bond.
-  std::vector<double> lines;
-  for (const Skeleton::Edge &e : edges) {
-    if (m.getBondType(e) != SINGLE) continue;
-    const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
-    const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
-    if (Vec2d::distance(a, b) < 1) continue;
-    const int least = GreyProfile::darkestAcross(grey, a, b, 0.5, reach);
-    if (least <= kPaperLevel) lines.push_back(least);
-  }
-  const double ink = GreyProfile::median(lines);
+  const double ink = GreyProfile::linesDarkness(grey, m, reach);
   if (ink < kBlurredInk) return 0;
-  const double paleFrom = ink + kMinPaleness * (kPaperLevel - ink);
+  const double paleFrom = ink + kMinPaleness * (GreyProfile::kPaperLevel - ink);
 
   std::vector<End> ends;
   for (const Skeleton::Vertex &v : m.getVertices()) {
@@ -277,7 +253,8 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         const double side = kWidthReach * bond, stretch = lastT - firstT;
         auto inkNear = [&](double from, double to) {
           double sum = 0;
-          for (double t = from; t <= to; t += 1 / way) sum += inkAcross(grey, a, b, t, side);
+          for (double t = from; t <= to; t += 1 / way)
+            sum += GreyProfile::inkAcross(grey, a, b, t, side);
           return sum;
         };
         const double first = inkNear(firstT, firstT + kWidthShare * stretch);

@@ -10,8 +10,6 @@ namespace varlo {
 
 namespace {
 
-// Where along a bond its darkness is read, as shares of its length from its begin.
-constexpr double kSamples[] = {0.3, 0.4, 0.5, 0.6, 0.7};
 // The darkest pixel is looked for this far to either side of the bond's axis, in bond lengths
 // (at least kMinReach pixels).
 constexpr double kReach = 0.06;
@@ -19,7 +17,6 @@ constexpr double kMinReach = 2;
 // The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
 // black, and a sharp page keeps its hash strokes apart.
 constexpr double kBlurredInk = 64;
-constexpr int kPaperLevel = 255;
 // The smear is paler than the lines by this share of the way to paper, and darker than this.
 constexpr double kPaleShare = 0.35;
 constexpr int kMaxSmearLevel = 245;
@@ -31,27 +28,6 @@ constexpr double kWidthFrom = 0.2, kWidthTo = 0.4;
 constexpr double kMinTaper = 1.25;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
-
-double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double side) {
-  const double length = Vec2d::distance(a, b);
-  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
-  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
-  double ink = 0;
-  for (double d = -side; d <= side; d += 1)
-    ink +=
-        std::max(0, kPaperLevel - GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d));
-  return ink;
-}
-
-// The darkest grey level across the bond at each sample, the median of them.
-double darkness(const Image &grey, const Vec2d &a, const Vec2d &b, double reach) {
-  std::vector<double> darkest;
-  for (double t : kSamples) {
-    const int least = GreyProfile::darkestAcross(grey, a, b, t, reach);
-    if (least <= kPaperLevel) darkest.push_back(least);
-  }
-  return GreyProfile::median(darkest);
-}
 
 }  // namespace
 
@@ -74,12 +50,12 @@ int PaleHashedLines::restore(const Image &grey, Molecule &m) {
     const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
     const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
     if (Vec2d::distance(a, b) < 1) continue;
-    levels[k] = darkness(grey, a, b, reach);
+    levels[k] = GreyProfile::darkness(grey, a, b, reach);
     if (levels[k] >= 0) lines.push_back(levels[k]);
   }
   const double ink = GreyProfile::median(lines);
   if (ink < kBlurredInk) return 0;
-  const double paleFrom = ink + kPaleShare * (kPaperLevel - ink);
+  const double paleFrom = ink + kPaleShare * (GreyProfile::kPaperLevel - ink);
 
   auto centre = [&](const Skeleton::Vertex &v) {
     return m.getMappedLabels().count(v) == 0 && m.getDegree(v) >= kMinCentreBonds + 1;
@@ -94,7 +70,8 @@ int PaleHashedLines::restore(const Image &grey, Molecule &m) {
     const double length = Vec2d::distance(a, b), side = kWidthReach * bond;
     auto inkNear = [&](double from, double to) {
       double sum = 0;
-      for (double t = from; t <= to; t += 1 / length) sum += inkAcross(grey, a, b, t, side);
+      for (double t = from; t <= to; t += 1 / length)
+        sum += GreyProfile::inkAcross(grey, a, b, t, side);
       return sum;
     };
     const double first = inkNear(kWidthFrom, kWidthTo);

@@ -13,7 +13,6 @@ namespace {
 
 // The page is blurred when its lines' darkest ink is no darker than this.
 constexpr double kBlurredInk = 64;
-constexpr int kPaperLevel = 255;
 // The darkest pixel at each step is looked for this far to either side of the way, in bond
 // lengths (at least kMinReach pixels); paper lies this many reaches to either side of the core.
 constexpr double kReach = 0.1;
@@ -42,14 +41,6 @@ constexpr double kMinTaper = 1.25;
 constexpr double kBondClearance = 1.5;
 constexpr double kAtomClearance = 0.5;
 constexpr int kMinCentreBonds = 2, kMaxCentreBonds = 3;
-
-double inkAcross(const Image &grey, const Vec2d &c, const Vec2d &across, double side) {
-  double ink = 0;
-  for (double d = -side; d <= side; d += 1)
-    ink += std::max(
-        0, kPaperLevel - GreyProfile::levelAt(grey, c.x + across.x * d, c.y + across.y * d));
-  return ink;
-}
 
 // The darkest level within `reach` of c across the way; the middle of its darkest pixels.
 int coreAt(const Image &grey, const Vec2d &c, const Vec2d &across, double reach, double &middle) {
@@ -82,18 +73,9 @@ int PaleWedgeEnds::restore(const Image &grey, Molecule &m) {
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
   const double reach = std::max(kMinReach, kReach * bond);
 
-  std::vector<double> lines;
-  for (const Skeleton::Edge &e : edges) {
-    if (m.getBondType(e) != SINGLE) continue;
-    const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
-    const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
-    if (Vec2d::distance(a, b) < 1) continue;
-    const int least = GreyProfile::darkestAcross(grey, a, b, 0.5, reach);
-    if (least <= kPaperLevel) lines.push_back(least);
-  }
-  const double ink = GreyProfile::median(lines);
+  const double ink = GreyProfile::linesDarkness(grey, m, reach);
   if (ink < kBlurredInk) return 0;
-  const double paleFrom = ink + kMinPaleness * (kPaperLevel - ink);
+  const double paleFrom = ink + kMinPaleness * (GreyProfile::kPaperLevel - ink);
   auto pale = [&](int core) { return core >= paleFrom && core < kMaxBandLevel; };
 
   const std::vector<Skeleton::Vertex> vertices = m.getVertices();
@@ -167,9 +149,9 @@ int PaleWedgeEnds::restore(const Image &grey, Molecule &m) {
       const double side = kWidthReach * bond, stretch = kBandTo - kBandFrom;
       double narrow = 0, wide = 0;
       for (double s = kBandFrom; s <= kBandFrom + kWidthShare * stretch; s += 1 / bond)
-        narrow += inkAcross(grey, point(s), across, side);
+        narrow += GreyProfile::inkAcross(grey, point(s), across, side);
       for (double s = kBandTo - kWidthShare * stretch; s <= kBandTo; s += 1 / bond)
-        wide += inkAcross(grey, point(s), across, side);
+        wide += GreyProfile::inkAcross(grey, point(s), across, side);
       if (!(narrow > 0) || wide < kMinTaper * narrow) continue;
       // Of the ways along the band, the one down its middle.
       const double off = offCore / static_cast<double>(cores.size());
