@@ -225,6 +225,16 @@ void Skeleton::clear() {
   _firstSerial = _nextSerial;
 }
 
+double Skeleton::medianBondLength() const {
+  std::vector<double> lengths;
+  for (const Edge &e : getEdges()) lengths.push_back(getBondInfo(e).length);
+  if (lengths.empty()) return -1;
+  const std::size_t mid = lengths.size() / 2;
+  std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(mid),
+                   lengths.end());
+  return lengths[mid];
+}
+
 double Skeleton::drawingBondLength() const {
   std::vector<double> lengths;
   for (const Edge &e : getEdges()) lengths.push_back(getBondInfo(e).length);

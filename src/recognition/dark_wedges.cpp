@@ -40,9 +40,7 @@ constexpr int kMinCentreBonds = 2;
 int DarkWedges::restore(const Image &grey, Molecule &m) {
   if (!grey.isInit() || m.getMappedLabels().empty()) return 0;
   const std::vector<Skeleton::Edge> edges = m.getEdges();
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : edges) lengths.push_back(m.getBondInfo(e).length);
-  const double bond = GreyProfile::median(lengths);
+  const double bond = m.medianBondLength();
   const double reach = std::max(kMinReach, kReach * bond);
   const Vec2d offset = m.getPlacement().offset;
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };

@@ -34,9 +34,7 @@ constexpr int kMinCentreBonds = 2;
 int PaleHashedLines::restore(const Image &grey, Molecule &m) {
   if (!grey.isInit()) return 0;
   const std::vector<Skeleton::Edge> edges = m.getEdges();
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : edges) lengths.push_back(m.getBondInfo(e).length);
-  const double bond = GreyProfile::median(lengths);
+  const double bond = m.medianBondLength();
   if (!(bond > 0)) return 0;
   const double reach = std::max(kMinReach, kReach * bond);
   const Vec2d offset = m.getPlacement().offset;

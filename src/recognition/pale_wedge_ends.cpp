@@ -65,9 +65,7 @@ int PaleWedgeEnds::restore(const Image &grey, Molecule &m) {
   if (!grey.isInit()) return 0;
   const std::vector<Skeleton::Edge> edges = m.getEdges();
   if (edges.size() < 3) return 0;
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : edges) lengths.push_back(m.getBondInfo(e).length);
-  const double bond = GreyProfile::median(lengths);
+  const double bond = m.medianBondLength();
   if (!(bond > 0)) return 0;
   const Vec2d offset = m.getPlacement().offset;
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
