@@ -225,6 +225,24 @@ void Skeleton::clear() {
   _firstSerial = _nextSerial;
 }
 
+double Skeleton::medianBondLength() const {
+  std::vector<double> lengths;
+  for (const Edge &e : getEdges()) lengths.push_back(getBondInfo(e).length);
+  if (lengths.empty()) return -1;
+  const std::size_t mid = lengths.size() / 2;
+  std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(mid),
+                   lengths.end());
+  return lengths[mid];
+}
+
+double Skeleton::drawingBondLength() const {
+  std::vector<double> lengths;
+  for (const Edge &e : getEdges()) lengths.push_back(getBondInfo(e).length);
+  if (lengths.size() < 3) return 0;
+  std::sort(lengths.begin(), lengths.end());
+  return lengths[lengths.size() * 3 / 4];
+}
+
 void Skeleton::recalcAvgBondLength() {
   if (boost::num_edges(*_graph) == 0) return;
   double sum = 0.0;

@@ -148,6 +148,11 @@ class Skeleton {
   void setInitialAvgBondLength(double length);
   // The mean bond length; kept as it is when there are no bonds.
   void recalcAvgBondLength();
+  // The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds
+  // of letters traced as line work do not reach; 0 with fewer than three bonds.
+  double drawingBondLength() const;
+  // The median bond length (the upper middle one of an even count); -1 with no bonds.
+  double medianBondLength() const;
 
   // Moves every bond of `from` to `to`; `from` is left without bonds but is not removed. A bond
   // that `to` already has to the same neighbour wins over the moved one. Moved bonds begin at

@@ -28,6 +28,7 @@
 #include "ocr/touching_letters.h"
 #include "recognition/crossed_plus_signs.h"
 #include "recognition/cut_labels.h"
+#include "recognition/dark_wedges.h"
 #include "recognition/double_bond_stubs.h"
 #include "recognition/faint_wedges.h"
 #include "recognition/glued_tails.h"
@@ -38,6 +39,8 @@
 #include "recognition/overlapping_hydrogens.h"
 #include "recognition/overvalent_vertices.h"
 #include "recognition/pale_bridges.h"
+#include "recognition/pale_hashed_lines.h"
+#include "recognition/pale_wedge_ends.h"
 #include "recognition/split_line_ends.h"
 #include "recognition/pale_minus_signs.h"
 #include "recognition/stereo_hydrogens.h"
@@ -515,6 +518,13 @@ void ChemicalStructureRecognizer::_labelReading(Run &run, Molecule &molecule) {
             *_greyPage, getSettings()[keys::kCapitalHeight].intValue, molecule);
         if (reread > 0) log.print(false, "Read again %d labels at pale wedges' ends", reread);
       }
+      const int methyls = PaleWedgeEnds::restore(*_greyPage, molecule);
+      if (methyls > 0)
+        log.print(false, "Bonded %d hashed wedges too pale to keep to a bare end", methyls);
+      const int dark = DarkWedges::restore(*_greyPage, molecule);
+      if (dark > 0) log.print(false, "Read %d plain bonds to labels as solid wedges", dark);
+      const int smeared = PaleHashedLines::restore(*_greyPage, molecule);
+      if (smeared > 0) log.print(false, "Read %d pale plain bonds as hashed wedges", smeared);
     }
     const int crossed = CrossedPlusSigns::read(molecule);
     if (crossed > 0) log.print(false, "Read %d plus signs crossed by their bonds", crossed);

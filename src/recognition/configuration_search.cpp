@@ -29,6 +29,7 @@
 #include "recognition/chemical_structure_recognizer.h"
 #include "recognition/reading_key.h"
 #include "recognition/stray_fragments.h"
+#include "recognition/unexplained_ink.h"
 
 namespace varlo {
 
@@ -89,6 +90,10 @@ constexpr double kPartPenalty = 10;
 // What each stray stroke apart from the drawing adds to a pass's score, and the most they add.
 constexpr double kStrayPenalty = 1;
 constexpr double kMaxStrayPenalty = 4;
+// What each bond's worth of ink near the drawing that a reading leaves unexplained adds to its
+// score, past the share of a bond that any reading leaves (line ends, anti-aliasing).
+constexpr double kUnexplainedInkPenalty = 0.5;
+constexpr double kUnexplainedInkAllowed = 0.5;
 // The level the page's ink is counted at.
 constexpr int kDrawingLevel = 128;
 // The level up to which the pale patches of blurred strokes are put back.
@@ -199,12 +204,7 @@ class ScaledPages {
   // (right, bottom), in page pixels; 1 for a page without ink.
   double inkShare(double left, double top, double right, double bottom) {
     std::lock_guard<std::mutex> guard(_binaryLock);
-    if (!_binary.isInit()) {
-      _binary.copy(_page);
-      Binarizer(_binary, kDrawingLevel).apply();
-      for (int i = 0; i < _binary.getWidth() * _binary.getHeight(); i++)
-        _ink += _binary[i] == kInk ? 1 : 0;
-    }
+    _binarise();
     if (_ink == 0) return 1;
     const int x0 = std::max(0, static_cast<int>(std::floor(left)));
     const int y0 = std::max(0, static_cast<int>(std::floor(top)));
@@ -219,7 +219,29 @@ class ScaledPages {
     return static_cast<double>(inside) / static_cast<double>(_ink);
   }
 
+  // The ink of the page at kDrawingLevel near the reading that it leaves unexplained, in
+  // bonds: the same page for every pass, so that their readings compare.
+  double unexplainedInk(const UnexplainedInk::Outline &reading) {
+    const UnexplainedInk *ink = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(_binaryLock);
+      _binarise();
+      if (!_unexplained) _unexplained.reset(new UnexplainedInk(_binary));
+      ink = _unexplained.get();
+    }
+    return ink->measure(reading);
+  }
+
  private:
+  // With the binary page's lock held.
+  void _binarise() {
+    if (_binary.isInit()) return;
+    _binary.copy(_page);
+    Binarizer(_binary, kDrawingLevel).apply();
+    for (int i = 0; i < _binary.getWidth() * _binary.getHeight(); i++)
+      _ink += _binary[i] == kInk ? 1 : 0;
+  }
+
   // With the cleaning's lock held. Cleaning comes before any resampling, which would smear a
   // one-pixel speck into a blob the median no longer takes out.
   bool _cleanable() {
@@ -247,6 +269,7 @@ class ScaledPages {
   std::mutex _binaryLock;
   Image _binary;
   long long _ink = 0;
+  std::unique_ptr<UnexplainedInk> _unexplained;
   // -1 until a variant asks, then whether the page has grey levels.
   std::mutex _cleanLock;
   int _cleanState = -1;
@@ -324,11 +347,20 @@ void runPass(const PassPlan &plan, const RecognitionVariant &v, ScaledPages &pag
     // each, up to a bound: a pass that left fewer of them is the likelier, but the salt of a
     // scan, traced as specks by every pass that does not clean it, must not outweigh what the
     // drawing's own reading says.
+    // Ink near the drawing that the reading leaves out (a branch lost, a wedge not read) costs
+    // little beside the chemistry's faults: it settles which of two readings that miss the goal
+    // holds more of the drawing, and leaves the many that reach it, and their search, alone. It
+    // is measured on the reading before the strays go: their strokes are read, and cost what a
+    // stray costs.
+    const UnexplainedInk::Outline outline = UnexplainedInk::outline(result.molecule);
     result.strays = StrayFragments::remove(result.molecule);
     outcome.score =
         plan.scorer(result.molecule) + std::min(kMaxStrayPenalty, kStrayPenalty * result.strays);
     if (drawingShare(result.molecule, settings, pages) < kMinDrawingShare)
       outcome.score += kPartPenalty;
+    if (outcome.score > plan.goal)
+      outcome.score += kUnexplainedInkPenalty *
+                       std::max(0.0, pages.unexplainedInk(outline) - kUnexplainedInkAllowed);
     outcome.key = readingKey(result.molecule);
   } catch (const Exception &e) {
     outcome.error = e.what();

@@ -64,7 +64,9 @@ struct VariantOutcome {
 // budget (the first pass always runs), nor one that cannot help the page (a variant for grey
 // pages on a page of two levels, one enlarging a large page). The session's
 // settings afterwards are those the winning variant ran with. A reading whose drawing holds
-// under 30 % of the page's ink scores 10 more than the scorer says: it read part of the page.
+// under 30 % of the page's ink scores 10 more than the scorer says: it read part of the page;
+// one that misses the goal and leaves ink of the drawing unexplained (UnexplainedInk) scores a
+// little more.
 //
 // With several threads the first variant still runs alone (it reads most clean drawings); if it
 // does not end the search, the others run at once, each thread with a session of its own, and

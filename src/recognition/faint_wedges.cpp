@@ -10,8 +10,6 @@ namespace varlo {
 
 namespace {
 
-// Where along a bond its darkness is read, as shares of its length from its begin.
-constexpr double kSamples[] = {0.3, 0.4, 0.5, 0.6, 0.7};
 // The darkest pixel is looked for this far to either side of the bond's axis, in bond lengths
 // (at least kMinReach pixels): the wedge's core, wherever the tracing put its axis.
 constexpr double kReach = 0.06;
@@ -22,7 +20,6 @@ constexpr double kBlurredInk = 64;
 // On a blurred page a solid wedge, wider than a line, keeps a darker core than the lines; the
 // smeared strokes of a hashed one are no darker than this share of the lines' darkness.
 constexpr double kHashedShare = 0.85;
-constexpr int kPaperLevel = 255;
 // The smear of a hashed wedge is paler than the lines by this share of the way to paper.
 constexpr double kPaleShare = 0.35;
 // A wedge as dark as the lines whose darkest level along its middle (these shares of its
@@ -30,26 +27,15 @@ constexpr double kPaleShare = 0.35;
 constexpr double kSwingFrom = 0.25, kSwingTo = 0.75;
 constexpr double kMinStrokeSwing = 0.35;
 
-// The darkest grey level across the bond at each sample, the median of them.
-double darkness(const Image &grey, const Vec2d &from, const Vec2d &to, double reach) {
-  if (!(Vec2d::distance(from, to) > 0)) return -1;
-  std::vector<double> darkest;
-  for (double t : kSamples) {
-    const int least = GreyProfile::darkestAcross(grey, from, to, t, reach);
-    if (least <= kPaperLevel) darkest.push_back(least);
-  }
-  return GreyProfile::median(darkest);
-}
-
 // How far the darkest level across the bond varies along its middle, pixel by pixel: the gaps
 // between the strokes of a hashed wedge are paler than its strokes, a line is as dark all along.
 int darknessSwing(const Image &grey, const Vec2d &from, const Vec2d &to, double reach) {
   const double length = Vec2d::distance(from, to);
   if (!(length > 0)) return 0;
-  int least = kPaperLevel + 1, most = -1;
+  int least = GreyProfile::kPaperLevel + 1, most = -1;
   for (double t = kSwingFrom; t <= kSwingTo; t += 1 / length) {
     const int level = GreyProfile::darkestAcross(grey, from, to, t, reach);
-    if (level > kPaperLevel) continue;
+    if (level > GreyProfile::kPaperLevel) continue;
     least = std::min(least, level);
     most = std::max(most, level);
   }
@@ -77,7 +63,7 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
   auto darknessOf = [&](const Skeleton::Edge &e) {
     Vec2d from, to;
     endsOf(e, from, to);
-    return darkness(grey, from, to, reach);
+    return GreyProfile::darkness(grey, from, to, reach);
   };
   std::vector<double> lines;
   for (const Skeleton::Edge &e : edges)
@@ -91,7 +77,7 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
   for (const Skeleton::Edge &e : edges) {
     if (molecule.getBondType(e) != SINGLE_UP) continue;
     const double d = darknessOf(e);
-    if (d >= ink + kPaleShare * (kPaperLevel - ink)) {
+    if (d >= ink + kPaleShare * (GreyProfile::kPaperLevel - ink)) {
       molecule.setBondType(e, SINGLE_DOWN);
       restored++;
     } else if (d >= kHashedShare * ink) {
@@ -100,8 +86,8 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
       // double bond, as dark all along.
       Vec2d from, to;
       endsOf(e, from, to);
-      const bool strokes =
-          darknessSwing(grey, from, to, reach) >= kMinStrokeSwing * (kPaperLevel - ink);
+      const bool strokes = darknessSwing(grey, from, to, reach) >=
+                           kMinStrokeSwing * (GreyProfile::kPaperLevel - ink);
       molecule.setBondType(e, strokes ? SINGLE_DOWN : SINGLE);
       restored++;
     }

@@ -156,16 +156,6 @@ bool letterIn(const Image &s, int capHeight, Box &letter, char &symbol) {
   return found;
 }
 
-// The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
-// letters traced as line work do not reach; 0 with fewer than three bonds.
-double drawingBondLength(const Molecule &m) {
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
-  if (lengths.size() < 3) return 0;
-  std::sort(lengths.begin(), lengths.end());
-  return lengths[lengths.size() * 3 / 4];
-}
-
 struct Tail {
   // The piece's point farthest from the letter, in the molecule's positions.
   Vec2d end;
@@ -267,7 +257,7 @@ bool GluedTails::findLetter(const Image &glyph, int capHeight, Rectangle &letter
 
 int GluedTails::read(int capHeight, Molecule &m, SegmentDeque &symbols) {
   if (capHeight <= 0) return 0;
-  const double bond = drawingBondLength(m);
+  const double bond = m.drawingBondLength();
   std::map<const Label *, Skeleton::Vertex> atomOf;
   for (const auto &mapped : m.getMappedLabels()) atomOf[mapped.second] = mapped.first;
   int read = 0;

@@ -113,21 +113,11 @@ class LabelPlaces {
   std::vector<int> _found;
 };
 
-// The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
-// letters traced as line work do not reach; 0 with fewer than three bonds.
-double drawingBondLength(const Molecule &m) {
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
-  if (lengths.size() < 3) return 0;
-  std::sort(lengths.begin(), lengths.end());
-  return lengths[lengths.size() * 3 / 4];
-}
-
 }  // namespace
 
 int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, int capHeight) {
   if (!grey.isInit()) return 0;
-  const double bond = drawingBondLength(m);
+  const double bond = m.drawingBondLength();
   if (!(bond > 0)) return 0;
   const Vec2d offset = m.getPlacement().offset;
 
@@ -316,7 +306,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, in
 
 int GraphLetters::readEnds(const Image &grey, int capHeight, Molecule &m, SegmentDeque &symbols) {
   if (!grey.isInit() || capHeight <= 0) return 0;
-  const double bond = drawingBondLength(m);
+  const double bond = m.drawingBondLength();
   // Letters are smaller than bonds: a capital height beyond the bonds' length is no letter's (a
   // page of specks traced as short bonds).
   if (!(bond > 0) || capHeight > kMaxCapShare * bond) return 0;

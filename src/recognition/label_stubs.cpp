@@ -13,16 +13,6 @@ namespace {
 // Bonds shorter than this share of the drawing's bond length are no bonds of the drawing.
 constexpr double kStubShare = 0.35;
 
-// The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
-// letters traced as line work do not reach; 0 with fewer than three bonds.
-double drawingBondLength(const Molecule &m) {
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
-  if (lengths.size() < 3) return 0;
-  std::sort(lengths.begin(), lengths.end());
-  return lengths[lengths.size() * 3 / 4];
-}
-
 int orderOf(BondType type) {
   if (type == DOUBLE) return 2;
   if (type == TRIPLE) return 3;
@@ -54,7 +44,7 @@ bool keepsValence(const Molecule &m, const Skeleton::Vertex &atom, const Label &
 
 int LabelStubs::remove(int capHeight, Molecule &m) {
   if (capHeight <= 0) return 0;
-  const double bond = drawingBondLength(m);
+  const double bond = m.drawingBondLength();
   if (!(bond > 0)) return 0;
   int removed = 0;
   for (const Skeleton::Vertex &v : m.getVertices()) {

@@ -36,16 +36,6 @@ constexpr double kMaxKnotSide = 0.75;
 
 int orderOf(BondType type) { return type == DOUBLE ? 2 : type == TRIPLE ? 3 : 1; }
 
-// The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
-// letters traced as line work do not reach; 0 with fewer than three bonds.
-double drawingBondLength(const Molecule &m) {
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
-  if (lengths.size() < 3) return 0;
-  std::sort(lengths.begin(), lengths.end());
-  return lengths[lengths.size() * 3 / 4];
-}
-
 }  // namespace
 
 int OvervalentVertices::read(const Image &grey, int capHeight, Molecule &m, SegmentDeque &symbols) {
@@ -53,7 +43,7 @@ int OvervalentVertices::read(const Image &grey, int capHeight, Molecule &m, Segm
   const Vec2d offset = m.getPlacement().offset;
   const int side = std::max(3, static_cast<int>(kGlyphSide * capHeight));
   int read = 0;
-  const double bond = drawingBondLength(m);
+  const double bond = m.drawingBondLength();
   if (!(bond > 0)) return 0;
   std::set<Skeleton::Vertex> seen;
   for (const Skeleton::Vertex &v : m.getVertices()) {

@@ -17,7 +17,6 @@ namespace {
 // The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
 // black, and a sharp page keeps its hash strokes.
 constexpr double kBlurredInk = 64;
-constexpr int kPaperLevel = 255;
 // The band joins atoms this many bond lengths apart; to a label's middle, which lies beyond the
 // band's end at the label's edge, up to the longer span.
 constexpr double kMinSpan = 0.6, kMaxSpan = 1.5, kMaxLabelSpan = 1.9;
@@ -35,11 +34,8 @@ constexpr double kMinReach = 2;
 constexpr double kMinPaleness = 0.25;
 constexpr int kMaxBandLevel = 245;
 constexpr double kMaxMissedShare = 0.15;
-// Paper lies this many reaches to either side of a band. A band that fails is read once more
-// with paper this many reaches off and the labels' boxes widened by as much: at a label, the
-// blurred strokes of a hashed wedge's wide end spread past the nearer, and the letters' own ink
-// stands beside the way.
-constexpr double kPaperBeside = 2, kWideEndPaperBeside = 3;
+// Paper lies this many reaches to either side of a band.
+constexpr double kPaperBeside = 2;
 // Another bond this close to the way (beyond the reach, in pixels) lends the way its rim.
 constexpr double kBondClearance = 1.5;
 // The ink across the band is summed over the first and the last share of the stretch read,
@@ -68,29 +64,33 @@ constexpr double kLinkReachAcross = 3;
 constexpr int kMinMidTone = 32;
 // A stereo centre has this many other bonds at least.
 constexpr int kMinCentreBonds = 2;
+// A band ending this near (in bond lengths) an atom its centre is bonded to is that bond, read
+// already: its wide end is a loose piece of the hashes.
+constexpr double kMinNeighbourGap = 0.5;
 
-// The ink across the way at share t, out to `side` pixels either way: the sum of how much darker
-// than paper each pixel is. A hashed wedge's strokes grow longer towards its wide end.
-double inkAcross(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double side) {
+// Whether paper lies on either side of the band at share t of the way, twice `reach` off its
+// core (the middle of the darkest pixels within `reach` of the way): a band stands out of the
+// paper, where the grey of a shaded background or a blurred rim goes on. The core, not the way,
+// is the band's middle: a way aimed at a label's middle runs beside a band that ends at the
+// label's first letter.
+bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
   const double length = Vec2d::distance(a, b);
   const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
   const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
-  double ink = 0;
-  for (double d = -side; d <= side; d += 1)
-    ink +=
-        std::max(0, kPaperLevel - GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d));
-  return ink;
-}
-
-// Whether paper lies on either side of the way at share t, `reaches` times `reach` off it: a band
-// stands out of the paper, where the grey of a shaded background or a blurred rim goes on.
-bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach,
-                 double reaches) {
-  const double length = Vec2d::distance(a, b);
-  const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
-  const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
+  double first = 0, last = 0;
+  int least = GreyProfile::kOffPage;
+  for (double d = -reach; d <= reach; d += 0.5) {
+    const int level = GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d);
+    if (level < least) {
+      least = level;
+      first = last = d;
+    } else if (level == least) {
+      last = d;
+    }
+  }
+  const double core = (first + last) / 2;
   for (int sign : {1, -1}) {
-    const double d = sign * reaches * reach;
+    const double d = core + sign * kPaperBeside * reach;
     if (GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel)
       return false;
   }
@@ -124,27 +124,15 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
   if (!grey.isInit()) return 0;
   const std::vector<Skeleton::Edge> edges = m.getEdges();
   if (edges.size() < 3) return 0;
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : edges) lengths.push_back(m.getBondInfo(e).length);
-  const double bond = GreyProfile::median(lengths);
+  const double bond = m.medianBondLength();
   if (!(bond > 0)) return 0;
   const Vec2d offset = m.getPlacement().offset;
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
   const double reach = std::max(kMinReach, kReach * bond);
 
-  // The lines' darkness: the median of the darkest level along the middle of every plain bond.
-  std::vector<double> lines;
-  for (const Skeleton::Edge &e : edges) {
-    if (m.getBondType(e) != SINGLE) continue;
-    const Vec2d a = onPage(m.getVertexPos(m.getBondBegin(e)));
-    const Vec2d b = onPage(m.getVertexPos(m.getBondEnd(e)));
-    if (Vec2d::distance(a, b) < 1) continue;
-    const int least = GreyProfile::darkestAcross(grey, a, b, 0.5, reach);
-    if (least <= kPaperLevel) lines.push_back(least);
-  }
-  const double ink = GreyProfile::median(lines);
+  const double ink = GreyProfile::linesDarkness(grey, m, reach);
   if (ink < kBlurredInk) return 0;
-  const double paleFrom = ink + kMinPaleness * (kPaperLevel - ink);
+  const double paleFrom = ink + kMinPaleness * (GreyProfile::kPaperLevel - ink);
 
   std::vector<End> ends;
   for (const Skeleton::Vertex &v : m.getVertices()) {
@@ -168,8 +156,22 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
     }
     return false;
   };
-  auto insideLabel = [&](const End &end, const Vec2d &p, double margin) {
-    return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= margin;
+  // Whether an atom bonded to u lies within `gap` of p.
+  auto bondedNear = [&](const Skeleton::Vertex &u, const Vec2d &p, double gap) {
+    for (const Skeleton::Edge &e : m.getIncidentEdges(u))
+      if (Vec2d::distance(m.getVertexPos(m.getOtherEnd(e, u)), p) < gap) return true;
+    return false;
+  };
+  // The point of an end's label box nearest to p; an atom's place if it has no label.
+  auto rimOf = [&](const End &end, const Vec2d &p) {
+    if (end.label == nullptr) return end.position;
+    const Rectangle &r = end.label->rect;
+    return Vec2d(
+        std::min(std::max(p.x, static_cast<double>(r.x)), static_cast<double>(r.x + r.width)),
+        std::min(std::max(p.y, static_cast<double>(r.y)), static_cast<double>(r.y + r.height)));
+  };
+  auto insideLabel = [&](const End &end, const Vec2d &p) {
+    return end.label != nullptr && Algebra::distance2rect(p, end.label->rect) <= 1;
   };
 
   // The stereo centre, at the narrow end, is an atom of the line work with other bonds: a loose
@@ -198,38 +200,33 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       if (pAtom && qAtom && related(p.vertex, q.vertex)) continue;
       if (!centre(p) && !centre(q)) continue;
 
-      const Vec2d a = onPage(p.position), b = onPage(q.position);
+      // The band runs to the rim of a label's box, where it meets the letters: neither the
+      // box's middle nor its atom (at a bond's end, on the far side of an O) need face it.
+      const Vec2d pEnd = rimOf(p, q.position), qEnd = rimOf(q, p.position);
+      const double way = Vec2d::distance(pEnd, qEnd);
+      if (!(way >= 1)) continue;
+      const Vec2d a = onPage(pEnd), b = onPage(qEnd);
       std::vector<double> cores;
+      int samples = 0, missed = 0;
       double firstT = -1, lastT = -1;
       // Past this many misses the band fails however many places the labels leave to read.
-      const double missLimit = kMaxMissedShare * (kBandTo - kBandFrom) * span;
+      const double missLimit = kMaxMissedShare * (kBandTo - kBandFrom) * way;
       auto place = [&](double t) {
-        return Vec2d(p.position.x + (q.position.x - p.position.x) * t,
-                     p.position.y + (q.position.y - p.position.y) * t);
+        return Vec2d(pEnd.x + (qEnd.x - pEnd.x) * t, pEnd.y + (qEnd.y - pEnd.y) * t);
       };
-      auto readBand = [&](double reaches, double margin) {
-        cores.clear();
-        firstT = lastT = -1;
-        int samples = 0, missed = 0;
-        for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / span) {
-          const Vec2d here = place(t);
-          if (insideLabel(p, here, margin) || insideLabel(q, here, margin)) continue;
-          const int core = GreyProfile::darkestAcross(grey, a, b, t, reach);
-          if (firstT < 0) firstT = t;
-          lastT = t;
-          samples++;
-          if (core < paleFrom || core >= kMaxBandLevel ||
-              !paperBeside(grey, a, b, t, reach, reaches))
-            missed++;
-          else
-            cores.push_back(core);
-        }
-        return samples >= kMinSamples && missed <= kMaxMissedShare * samples;
-      };
-      const bool atLabel = p.label != nullptr || q.label != nullptr;
-      if (!readBand(kPaperBeside, 1) &&
-          !(atLabel && readBand(kWideEndPaperBeside, 1 + kWideEndPaperBeside * reach)))
-        continue;
+      for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / way) {
+        const Vec2d here = place(t);
+        if (insideLabel(p, here) || insideLabel(q, here)) continue;
+        const int core = GreyProfile::darkestAcross(grey, a, b, t, reach);
+        if (firstT < 0) firstT = t;
+        lastT = t;
+        samples++;
+        if (core < paleFrom || core >= kMaxBandLevel || !paperBeside(grey, a, b, t, reach))
+          missed++;
+        else
+          cores.push_back(core);
+      }
+      if (samples < kMinSamples || missed > kMaxMissedShare * samples) continue;
       // The band crosses no bond, and runs clear of the rims of the bonds other than its ends'.
       auto ownBond = [&](const Skeleton::Vertex &eb, const Skeleton::Vertex &ef) {
         return (pAtom && (eb == p.vertex || ef == p.vertex)) ||
@@ -240,8 +237,8 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         const Skeleton::Vertex eb = m.getBondBegin(e), ef = m.getBondEnd(e);
         if (ownBond(eb, ef)) continue;
         const Vec2d from = m.getVertexPos(eb), to = m.getVertexPos(ef);
-        if (Algebra::segmentsCross(p.position, q.position, from, to)) clear = false;
-        for (double t = firstT; t <= lastT && clear; t += 1 / span)
+        if (Algebra::segmentsCross(pEnd, qEnd, from, to)) clear = false;
+        for (double t = firstT; t <= lastT && clear; t += 1 / way)
           clear = Algebra::distance2segment(place(t), from, to) > reach + kBondClearance;
         if (!clear) break;
       }
@@ -254,7 +251,8 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         const double side = kWidthReach * bond, stretch = lastT - firstT;
         auto inkNear = [&](double from, double to) {
           double sum = 0;
-          for (double t = from; t <= to; t += 1 / span) sum += inkAcross(grey, a, b, t, side);
+          for (double t = from; t <= to; t += 1 / way)
+            sum += GreyProfile::inkAcross(grey, a, b, t, side);
           return sum;
         };
         const double first = inkNear(firstT, firstT + kWidthShare * stretch);
@@ -267,6 +265,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         if (!centre(q)) continue;
         std::swap(narrow, wide);
       }
+      if (bondedNear(ends[narrow].vertex, ends[wide].position, kMinNeighbourGap * bond)) continue;
       bands.push_back({narrow, wide, darkness});
     }
   }

@@ -14,16 +14,6 @@ constexpr double kStrokeShare = 0.75;
 constexpr double kLowerShare = 0.6;
 constexpr double kOverhang = 0.5;
 
-// The drawing's bond length: the upper quartile of the bonds' lengths, which the short bonds of
-// letters traced as line work do not reach; 0 with fewer than three bonds.
-double drawingBondLength(const Molecule &m) {
-  std::vector<double> lengths;
-  for (const Skeleton::Edge &e : m.getEdges()) lengths.push_back(m.getBondInfo(e).length);
-  if (lengths.size() < 3) return 0;
-  std::sort(lengths.begin(), lengths.end());
-  return lengths[lengths.size() * 3 / 4];
-}
-
 bool holdsHydrogens(const Label &label) {
   if (label.satom.atoms.size() < 2) return false;
   for (const Atom &a : label.satom.atoms)
@@ -35,7 +25,7 @@ bool holdsHydrogens(const Label &label) {
 
 int SubscriptStrokes::remove(int capHeight, Molecule &m) {
   if (capHeight <= 0) return 0;
-  const double bond = drawingBondLength(m);
+  const double bond = m.drawingBondLength();
   if (!(bond > 0)) return 0;
   const double overhang = kOverhang * capHeight;
   int removed = 0;

@@ -103,6 +103,19 @@ TEST_F(SkeletonTest, BondFromPositionsAlwaysAddsTwoVertices) {
   EXPECT_EQ(s.getBondType(second), DOUBLE);
 }
 
+TEST_F(SkeletonTest, DrawingBondLengthIsTheUpperQuartileOutOfReachOfShortStrokesMedianTheMiddle) {
+  Skeleton s;
+  s.addBond(Vec2d(0, 0), Vec2d(40, 0), SINGLE);
+  s.addBond(Vec2d(0, 50), Vec2d(6, 50), SINGLE);
+  EXPECT_EQ(s.drawingBondLength(), 0);  // two bonds say nothing of the drawing
+  EXPECT_NEAR(s.medianBondLength(), 40, 1e-9);  // the upper middle one
+  EXPECT_EQ(Skeleton().medianBondLength(), -1);
+  s.addBond(Vec2d(0, 100), Vec2d(5, 100), SINGLE);
+  s.addBond(Vec2d(0, 150), Vec2d(42, 150), SINGLE);
+  // Two strokes of letters among two bonds of the drawing: the mean would be 23.
+  EXPECT_NEAR(s.drawingBondLength(), 42, 1e-9);
+}
+
 TEST_F(SkeletonTest, InitialAverageSetsJoiningThresholdByBand) {
   struct Case {
     double length, eps;

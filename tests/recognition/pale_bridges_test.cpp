@@ -17,21 +17,23 @@ namespace {
 class PaleBridgesTest : public SessionTest {};
 
 // A chain A (20, 60) - B (60, 60) - C (100, 40) - D (140, 60) drawn at `lineLevel`, and a label
-// no bond reached, its box 14 px square with its middle 40 px below and 10 px right of the
-// chain's atom `from` (0 for A, 1 for B). Between that atom and the box's upper edge runs a
-// band at `bandLevel`, widening from 2 px at the atom to 2 + 2 `spread` px at the box, as a
-// blurred scan leaves a hashed wedge.
+// no bond reached, its box 14 px high and `boxWidth` px wide with its middle 40 px below and
+// 10 px right of the chain's atom `from` (0 for A, 1 for B). Between that atom and the box's
+// upper edge, `shift` px right of its middle, runs a band at `bandLevel`, widening from 2 px at the
+// atom to 8 px at the box, as a blurred scan leaves a hashed wedge. With `stub` no label but a
+// loose atom stands at the box's middle, and the centre is bonded already, as a wedge, to an atom
+// 12 px short of it: a piece of the hashes read apart.
 struct Case {
   const char *name;
   unsigned char lineLevel, bandLevel;
   int from;
-  bool bonded;
-  double spread = 3;
+  int boxWidth;
+  double shift;
+  bool stub, bonded;
 };
 
-// A band at `level` from `atom` to `top`, widening from 2 px to 2 + 2 `spread` px.
-void drawBand(Image &page, const Vec2d &atom, const Vec2d &top, unsigned char level,
-              double spread) {
+// A band at `level` from `atom` to `top`, widening from 2 px to 8 px.
+void drawBand(Image &page, const Vec2d &atom, const Vec2d &top, unsigned char level) {
   const double length = Vec2d::distance(atom, top);
   for (int y = 0; y < page.getHeight(); y++)
     for (int x = 0; x < page.getWidth(); x++) {
@@ -40,7 +42,7 @@ void drawBand(Image &page, const Vec2d &atom, const Vec2d &top, unsigned char le
       if (t < 0 || t > 1) continue;
       const double across =
           std::fabs((x - atom.x) * (top.y - atom.y) - (y - atom.y) * (top.x - atom.x)) / length;
-      if (across <= 1 + spread * t && page.getByte(x, y) == 255) page.getByte(x, y) = level;
+      if (across <= 1 + 3 * t && page.getByte(x, y) == 255) page.getByte(x, y) = level;
     }
 }
 
@@ -53,15 +55,27 @@ void run(const Case &c) {
   const Vec2d *chain = kChain;
   for (int k = 0; k < 3; k++) test::greyLine(page, chain[k], chain[k + 1], 1.5, c.lineLevel);
   const Vec2d atom = chain[c.from], middle(atom.x + 10, atom.y + 40);
-  drawBand(page, atom, Vec2d(middle.x, middle.y - 7), c.bandLevel, c.spread);
+  drawBand(page, atom, Vec2d(middle.x + c.shift, middle.y - 7), c.bandLevel);
 
   Molecule m;
   Skeleton::Vertex v[4];
   for (int k = 0; k < 4; k++) v[k] = m.addVertex(chain[k]);
   for (int k = 0; k < 3; k++) m.addBond(v[k], v[k + 1], SINGLE);
+  if (c.stub) {
+    const Skeleton::Vertex loose = m.addVertex(middle);
+    const double share = 1 - 12 / Vec2d::distance(atom, middle);
+    m.addBond(v[c.from],
+              m.addVertex(Vec2d(atom.x + (middle.x - atom.x) * share,
+                                atom.y + (middle.y - atom.y) * share)),
+              SINGLE_DOWN);
+    EXPECT_EQ(PaleBridges::restore(page, m), c.bonded ? 1 : 0);
+    EXPECT_EQ(m.getDegree(loose), c.bonded ? 1 : 0);
+    return;
+  }
   m.getLabels().emplace_back();
   Label &label = m.getLabels().back();
-  label.rect = Rectangle(static_cast<int>(middle.x) - 7, static_cast<int>(middle.y) - 7, 14, 14);
+  label.rect = Rectangle(static_cast<int>(middle.x) - c.boxWidth / 2,
+                         static_cast<int>(middle.y) - 7, c.boxWidth, 14);
 
   EXPECT_EQ(PaleBridges::restore(page, m), c.bonded ? 1 : 0);
   if (!c.bonded) {
@@ -80,16 +94,20 @@ void run(const Case &c) {
 
 TEST_F(PaleBridgesTest, APaleBandFromAnAtomToALabelIsAHashedWedge) {
   const Case cases[] = {
-      {"a pale band from a centre to a label", 100, 200, 1, true},
-      {"no band", 100, 255, 1, false},
+      {"a pale band from a centre to a label", 100, 200, 1, 14, 0, false, true},
+      // The wedge ends at the label's first letter (the O of an OH), not at its middle.
+      {"a band to a label's first letter", 100, 200, 1, 28, -9, false, true},
+      // The way to the box's middle runs far off the band: it is read to the box's rim.
+      {"a band to a long label's first letter", 100, 200, 1, 40, -16, false, true},
+      {"no band", 100, 255, 1, 14, 0, false, false},
       // As dark as the lines, it would have been kept and traced: no smear of hash strokes.
-      {"a band as dark as a line", 100, 110, 1, false},
+      {"a band as dark as a line", 100, 110, 1, 14, 0, false, false},
       // On a sharp page hash strokes stay apart and are found as strokes.
-      {"a sharp page", 0, 200, 1, false},
+      {"a sharp page", 0, 200, 1, 14, 0, false, false},
       // A loose end is no stereo centre: it lies beside a letter's blurred rim.
-      {"a band from a loose end", 100, 200, 0, false},
-      // Near the label its blurred strokes reach past the paper looked for beside a band.
-      {"a wide end", 100, 200, 1, true, 12},
+      {"a band from a loose end", 100, 200, 0, 14, 0, false, false},
+      // The band is the wedge read already; its wide end no second bond.
+      {"a band along a wedge read", 100, 200, 1, 14, 0, true, false},
   };
   for (const Case &c : cases) run(c);
 }
@@ -102,8 +120,8 @@ TEST_F(PaleBridgesTest, ALabelIsTheWideEndOfTwoPaleBands) {
   const Vec2d e(180, 40);
   for (int k = 0; k < 3; k++) test::greyLine(page, kChain[k], kChain[k + 1], 1.5, 100);
   test::greyLine(page, kChain[3], e, 1.5, 100);
-  drawBand(page, kChain[1], Vec2d(93, 93), 200, 3);
-  drawBand(page, kChain[3], Vec2d(107, 93), 200, 3);
+  drawBand(page, kChain[1], Vec2d(93, 93), 200);
+  drawBand(page, kChain[3], Vec2d(107, 93), 200);
   Molecule m;
   Skeleton::Vertex v[4];
   for (int k = 0; k < 4; k++) v[k] = m.addVertex(kChain[k]);
