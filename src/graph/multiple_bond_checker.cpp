@@ -50,8 +50,23 @@ MultipleBondChecker::MultipleBondChecker(const Skeleton &skeleton, bool ownLengt
       _reach(_gapFactor * _avgBondLength) {
   _parLinesEps = getSettings()[keys::kParLinesEps].doubleValue;
   if (_ownLengths)
-    for (const Skeleton::Edge &e : skeleton.getEdges())
-      _reach = std::max(_reach, kFreeLineGapFactor * skeleton.getBondInfo(e).length);
+    for (const Skeleton::Edge &e : skeleton.getEdges()) {
+      const double length = skeleton.getBondInfo(e).length;
+      _reach = std::max(_reach, kOwnLengthGapFactor * length);
+      _freeLineReach = std::max(_freeLineReach, kFreeLineGapFactor * length);
+    }
+}
+
+double MultipleBondChecker::reachFor(const Skeleton::Edge &e) const {
+  if (!_ownLengths) return _reach;
+  const int begin = _skeleton.getDegree(_skeleton.getBondBegin(e));
+  const int end = _skeleton.getDegree(_skeleton.getBondEnd(e));
+  // A free line's bond may be the longest; a bond between two atoms has free lines shorter
+  // than itself beside it.
+  if (begin == 1 && end == 1) return std::max(_reach, _freeLineReach);
+  if (begin > 1 && end > 1)
+    return std::max(_reach, kFreeLineGapFactor * _skeleton.getBondInfo(e).length);
+  return _reach;
 }
 
 double MultipleBondChecker::gapFactor(double avgBondLength) {

@@ -26,6 +26,9 @@ class MultipleBondChecker {
   // Both tests pass only for lines that come this close to each other: a double bond's lines,
   // and a triple bond's third line and one of the pair's lines.
   double reach() const { return _reach; }
+  // How close a line must come to `e` to pass checkDouble with it, as the graph stands: beyond
+  // the reach, with own lengths, for a free line set far in beside a bond between two atoms.
+  double reachFor(const Skeleton::Edge &e) const;
 
   // The widest spacing of a multiple bond's lines, as a share of the average bond length.
   static double gapFactor(double avgBondLength);
@@ -41,6 +44,7 @@ class MultipleBondChecker {
   bool _ownLengths;
   bool _attachedMiddles;
   double _reach;
+  double _freeLineReach = 0;
 };
 
 // Orders candidate pairs longest first, by the mean length of their two lines.

@@ -118,8 +118,8 @@ class MultipleBondPass {
     // A piece handed back may have lost its edge to a later maker of the same pass.
     if (!_skeleton.containsEdge(e) || _used(e)) return;
     const Box boxE = boxOf(_skeleton, e);
-    const Edge f =
-        _firstNear(boxE, [&](const Edge &c) { return c != e && _checker.checkDouble(e, c); });
+    const Edge f = _firstNear(boxE, _checker.reachFor(e) + kGridMargin,
+                              [&](const Edge &c) { return c != e && _checker.checkDouble(e, c); });
     if (f.isNull()) return;
     const bool fLonger = _lengthOf(e) < _lengthOf(f);
     const Edge longer = fLonger ? f : e, shorter = fLonger ? e : f;
@@ -183,9 +183,14 @@ class MultipleBondPass {
   // The first free single bond near `box`, in edge order, that passes `test`.
   template <typename Test>
   Edge _firstNear(const Box &box, Test test) {
+    return _firstNear(box, _reach, test);
+  }
+  // The same, for a test that lines `reach` away from the box may pass.
+  template <typename Test>
+  Edge _firstNear(const Box &box, double reach, Test test) {
     const std::vector<int> *candidates = &_everyEdge;
     if (_byPlace) {
-      _grid.near(box.first, box.second, _reach, _nearby);
+      _grid.near(box.first, box.second, reach, _nearby);
       candidates = &_nearby;
     }
     for (int k : *candidates) {

@@ -13,7 +13,6 @@ namespace varlo {
 
 namespace {
 
-constexpr unsigned char kInkByte = 0;
 constexpr unsigned char kPaperByte = 255;
 // The letter size is this many times the median height of the compact seeds: a letter's box
 // with room for the blur around it.
@@ -76,7 +75,8 @@ void thresholdPage(unsigned char *__restrict page, const unsigned char *__restri
   }
   const unsigned char last = static_cast<unsigned char>(std::min(level - 1, 255));
   for (size_t i = 0; i < count; i++)
-    page[i] = static_cast<unsigned char>(((page[i] <= last) & ((cut[i] & mark) == 0) ? 1 : 0) - 1);
+    page[i] =
+        static_cast<unsigned char>((((page[i] <= last) & ((cut[i] & mark) == 0)) ? 1 : 0) - 1);
 }
 
 // Tones of the framed copy of the page: paper at the cut's level, ink between the two levels,

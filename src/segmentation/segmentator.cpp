@@ -10,12 +10,6 @@
 
 namespace varlo {
 
-namespace {
-
-constexpr int kNoRow = -(1 << 30);
-
-}  // namespace
-
 void Segmentator::segmentate(const Image &image, SegmentDeque &segments, int windowSize,
                              unsigned char colour) {
   segments.clear();

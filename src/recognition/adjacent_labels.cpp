@@ -1,4 +1,4 @@
-#include "ocr/adjacent_labels.h"
+#include "recognition/adjacent_labels.h"
 
 #include <algorithm>
 #include <cstddef>
