@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -72,8 +73,11 @@ constexpr double kMinNeighbourGap = 0.5;
 // core (the middle of the darkest pixels within `reach` of the way): a band stands out of the
 // paper, where the grey of a shaded background or a blurred rim goes on. The core, not the way,
 // is the band's middle: a way aimed at a label's middle runs beside a band that ends at the
-// label's first letter.
-bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach) {
+// label's first letter. A side where `ownRim` (of a place on the page) holds lies on the rim of
+// a bond of the band's ends, which fans out of the centre beside the band's narrow end, and
+// tells nothing.
+bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, double reach,
+                 const std::function<bool(const Vec2d &)> &ownRim) {
   const double length = Vec2d::distance(a, b);
   const Vec2d across(-(b.y - a.y) / length, (b.x - a.x) / length);
   const double cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
@@ -91,8 +95,9 @@ bool paperBeside(const Image &grey, const Vec2d &a, const Vec2d &b, double t, do
   const double core = (first + last) / 2;
   for (int sign : {1, -1}) {
     const double d = core + sign * kPaperBeside * reach;
-    if (GreyProfile::levelAt(grey, cx + across.x * d, cy + across.y * d) < kMaxBandLevel)
-      return false;
+    const Vec2d side(cx + across.x * d, cy + across.y * d);
+    if (ownRim(side)) continue;
+    if (GreyProfile::levelAt(grey, side.x, side.y) < kMaxBandLevel) return false;
   }
   return true;
 }
@@ -214,6 +219,19 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
       auto place = [&](double t) {
         return Vec2d(pEnd.x + (qEnd.x - pEnd.x) * t, pEnd.y + (qEnd.y - pEnd.y) * t);
       };
+      // Whether a place on the page lies on the rim of a bond of either end.
+      auto ownRim = [&](const Vec2d &onPageAt) {
+        const Vec2d at(onPageAt.x - offset.x, onPageAt.y - offset.y);
+        for (const End *end : {&p, &q}) {
+          if (end->vertex.isNull()) continue;
+          for (const Skeleton::Edge &e : m.getIncidentEdges(end->vertex))
+            if (Algebra::distance2segment(at, m.getVertexPos(m.getBondBegin(e)),
+                                          m.getVertexPos(m.getBondEnd(e))) <=
+                reach + kBondClearance)
+              return true;
+        }
+        return false;
+      };
       for (double t = kBandFrom; t <= kBandTo && missed <= missLimit; t += 1 / way) {
         const Vec2d here = place(t);
         if (insideLabel(p, here) || insideLabel(q, here)) continue;
@@ -221,7 +239,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
         if (firstT < 0) firstT = t;
         lastT = t;
         samples++;
-        if (core < paleFrom || core >= kMaxBandLevel || !paperBeside(grey, a, b, t, reach))
+        if (core < paleFrom || core >= kMaxBandLevel || !paperBeside(grey, a, b, t, reach, ownRim))
           missed++;
         else
           cores.push_back(core);

@@ -141,6 +141,34 @@ TEST_F(PaleBridgesTest, ALabelIsTheWideEndOfTwoPaleBands) {
   }
 }
 
+// A third bond of the centre B leaves it 60 degrees off a pale band to a label below, its line's
+// blurred rim beside the band's narrow end: the rim of the centre's own bond, no grey of a
+// shaded page, and the band is read.
+TEST_F(PaleBridgesTest, TheRimOfTheCentresOwnBondBesideABandIsNoShade) {
+  Image page(200, 140);
+  page.fillWhite();
+  const Vec2d b = kChain[1], top(70, 93);
+  const double along = std::atan2(top.y - b.y, top.x - b.x) + std::acos(-1.0) / 3;
+  const Vec2d f(b.x + 40 * std::cos(along), b.y + 40 * std::sin(along));
+  test::greyLine(page, b, f, 5, 220);
+  test::greyLine(page, b, f, 1.5, 100);
+  for (int k = 0; k < 3; k++) test::greyLine(page, kChain[k], kChain[k + 1], 1.5, 100);
+  drawBand(page, b, top, 200);
+  Molecule m;
+  Skeleton::Vertex v[4];
+  for (int k = 0; k < 4; k++) v[k] = m.addVertex(kChain[k]);
+  for (int k = 0; k < 3; k++) m.addBond(v[k], v[k + 1], SINGLE);
+  m.addBond(v[1], m.addVertex(f), SINGLE);
+  m.getLabels().emplace_back();
+  m.getLabels().back().rect = Rectangle(63, 93, 14, 14);
+
+  EXPECT_EQ(PaleBridges::restore(page, m), 1);
+  ASSERT_EQ(m.getMappedLabels().size(), 1u);
+  const Skeleton::Edge wedge = m.findEdge(v[1], m.getMappedLabels().begin()->first);
+  ASSERT_FALSE(wedge.isNull());
+  EXPECT_EQ(m.getBondType(wedge), SINGLE_DOWN);
+}
+
 // A line from (20, 60) to (180, 60) and a blob 8 px square at (56, 20) above it, the gap
 // between them filled with a band at `bandLevel` (paper: 255), fading to `fadeLevel` over its
 // last third towards the line. Returns whether the blob is linked to the line.
