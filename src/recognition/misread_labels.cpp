@@ -39,20 +39,25 @@ constexpr double kMaxHeight = 1.5;
 constexpr const char *kDrawnElements[] = {"C",  "H",  "N", "O", "S",  "P", "F",
                                           "Cl", "Br", "I", "B", "Si", "Se"};
 
-// A drawing leaves its carbons unlabelled: a lone C may be a Br whose letters the blur ran
-// together, read as one. Its reading again stands only where it parts them into two letters.
-bool loneCarbon(const Label &label) {
+// A letter is hardly wider than a capital is high: a one-letter label wider than this many
+// capital heights holds two letters the blur ran together.
+constexpr double kMaxLetterWidth = 1.2;
+
+// Whether the label may be two letters the blur ran together, read as one: a lone C (a drawing
+// leaves its carbons unlabelled), or one letter as wide as two (the B and r of a Br read as N).
+// Its reading again stands only where it parts them into two letters.
+bool runTogether(const Label &label, int capHeight) {
   if (label.satom.atoms.size() != 1) return false;
   const Atom &a = label.satom.atoms.front();
-  return a.labelFirst == 'C' && a.labelSecond == 0 && a.count == 0 && a.charge == 0 &&
-         a.isotope == 0;
+  if (a.labelSecond != 0 || a.count != 0 || a.charge != 0 || a.isotope != 0) return false;
+  return a.labelFirst == 'C' || label.rect.width > kMaxLetterWidth * capHeight;
 }
 
 // Whether the label holds text that is no element or an element drawings hardly hold: the
 // reading of a misshapen letter.
-bool misread(const Molecule &m, const Skeleton::Vertex &v, const Label &label) {
+bool misread(const Molecule &m, const Skeleton::Vertex &v, const Label &label, int capHeight) {
   if (label.satom.atoms.empty()) return false;
-  if (loneCarbon(label)) return true;
+  if (runTogether(label, capHeight)) return true;
   // A label at the wide end of a wedge, the atom's only bond, may be a stereo H read as another
   // letter (StereoHydrogens reads it as H): only text that is no element is read again there.
   bool wedgeEnd = false;
@@ -150,7 +155,7 @@ int MisreadLabels::reread(const Image &grey, int capHeight, Molecule &m) {
   std::vector<Skeleton::Vertex> strokes;
   for (auto &mapped : m.getMappedLabels()) {
     Label &label = *mapped.second;
-    if (!misread(m, mapped.first, label)) continue;
+    if (!misread(m, mapped.first, label, capHeight)) continue;
     // The label's box, widened along its line by a letter to either side (the letters the
     // reading left out of the label) and by half a letter above and below.
     const Rectangle &r = label.rect;
@@ -179,7 +184,8 @@ int MisreadLabels::reread(const Image &grey, int capHeight, Molecule &m) {
       if (!atoms.empty()) break;
     }
     if (atoms.empty()) continue;
-    if (loneCarbon(label) && (atoms.size() != 1 || atoms.front().labelSecond == 0)) continue;
+    if (runTogether(label, capHeight) && (atoms.size() != 1 || atoms.front().labelSecond == 0))
+      continue;
     label.satom.atoms = atoms;
     read++;
     // A loose bond end among the letters read is a stroke of one the first reading left out

@@ -91,6 +91,13 @@ TEST_F(MisreadLabelsTest, ALoneCarbonThatIsTwoLettersIsReadAgain) {
   EXPECT_EQ(m.getDegree(atom), 1);
 }
 
+// One letter as wide as two: the B and r of a Br the blur ran together, read as an N.
+TEST_F(MisreadLabelsTest, AOneLetterLabelAsWideAsTwoIsReadAgain) {
+  EXPECT_EQ(reread(page("Br"), {test::atom('N')}, Rectangle(60, 40, 26, 20), 1), "Br");
+  // The page shows one letter there: the box took in a rim of blur.
+  EXPECT_EQ(reread(page("N"), {test::atom('N')}, Rectangle(60, 40, 26, 20), 0), "N");
+}
+
 TEST_F(MisreadLabelsTest, OtherLabelsStayAsRead) {
   // A lone C the page shows as one other letter is kept: a carbon drawn as a letter.
   EXPECT_EQ(reread(page("S"), {test::atom('C')}, Rectangle(60, 40, 14, 20), 0), "C");
