@@ -38,16 +38,9 @@ void Image::clear() {
   _height = 0;
 }
 
-int Image::_index(int x, int y) const {
-  long long index = static_cast<long long>(x) + static_cast<long long>(y) * _width;
-  if (index < 0 || index >= static_cast<long long>(_pixels.size()))
-    throw OutOfBoundsException("Image::getByte(%d, %d)", x, y);
-  return static_cast<int>(index);
+void Image::_outOfBounds(int x, int y) {
+  throw OutOfBoundsException("Image::getByte(%d, %d)", x, y);
 }
-
-unsigned char &Image::getByte(int x, int y) { return _pixels[_index(x, y)]; }
-
-const unsigned char &Image::getByte(int x, int y) const { return _pixels[_index(x, y)]; }
 
 void Image::fillWhite() {
   if (!isInit()) throw LogicException("uninitialized image");
