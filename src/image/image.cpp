@@ -84,12 +84,12 @@ void Image::emptyCopy(const Image &other) {
 
 void Image::crop() {
   int n = static_cast<int>(_pixels.size());
+  // The first and the last non-white pixels, each from its own end.
   int first = -1, last = -1;
-  for (int i = 0; i < n; i++)
-    if (_pixels[i] != 255) {
-      if (first < 0) first = i;
-      last = i;
-    }
+  for (int i = 0; i < n && first < 0; i++)
+    if (_pixels[i] != 255) first = i;
+  for (int i = n - 1; i >= first && first >= 0 && last < 0; i--)
+    if (_pixels[i] != 255) last = i;
   if (first < 0) {
     clear();
     return;
