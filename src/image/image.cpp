@@ -38,16 +38,9 @@ void Image::clear() {
   _height = 0;
 }
 
-int Image::_index(int x, int y) const {
-  long long index = static_cast<long long>(x) + static_cast<long long>(y) * _width;
-  if (index < 0 || index >= static_cast<long long>(_pixels.size()))
-    throw OutOfBoundsException("Image::getByte(%d, %d)", x, y);
-  return static_cast<int>(index);
+void Image::_outOfBounds(int x, int y) {
+  throw OutOfBoundsException("Image::getByte(%d, %d)", x, y);
 }
-
-unsigned char &Image::getByte(int x, int y) { return _pixels[_index(x, y)]; }
-
-const unsigned char &Image::getByte(int x, int y) const { return _pixels[_index(x, y)]; }
 
 void Image::fillWhite() {
   if (!isInit()) throw LogicException("uninitialized image");
@@ -91,12 +84,12 @@ void Image::emptyCopy(const Image &other) {
 
 void Image::crop() {
   int n = static_cast<int>(_pixels.size());
+  // The first and the last non-white pixels, each from its own end.
   int first = -1, last = -1;
-  for (int i = 0; i < n; i++)
-    if (_pixels[i] != 255) {
-      if (first < 0) first = i;
-      last = i;
-    }
+  for (int i = 0; i < n && first < 0; i++)
+    if (_pixels[i] != 255) first = i;
+  for (int i = n - 1; i >= first && first >= 0 && last < 0; i--)
+    if (_pixels[i] != 255) last = i;
   if (first < 0) {
     clear();
     return;

@@ -35,8 +35,8 @@ class Image {
   int getHeight() const { return _height; }
 
   // Checked on the linear index only, so (-1, 1) reaches the last pixel of row 0.
-  unsigned char &getByte(int x, int y);
-  const unsigned char &getByte(int x, int y) const;
+  unsigned char &getByte(int x, int y) { return _pixels[_index(x, y)]; }
+  const unsigned char &getByte(int x, int y) const { return _pixels[_index(x, y)]; }
   // Whether (x, y) is ink; pixels outside the picture count as paper.
   bool isInk(int x, int y) const {
     return x >= 0 && y >= 0 && x < _width && y < _height && _pixels[x + y * _width] == kInk;
@@ -62,7 +62,14 @@ class Image {
   static void checkSize(int width, int height);
 
  private:
-  int _index(int x, int y) const;
+  // Inline, as the readers of single pixels call it in their innermost loops; the throw stays
+  // out of line.
+  int _index(int x, int y) const {
+    const long long index = static_cast<long long>(x) + static_cast<long long>(y) * _width;
+    if (index < 0 || index >= static_cast<long long>(_pixels.size())) _outOfBounds(x, y);
+    return static_cast<int>(index);
+  }
+  [[noreturn]] static void _outOfBounds(int x, int y);
 
   int _width;
   int _height;

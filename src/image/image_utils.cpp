@@ -162,6 +162,18 @@ void ImageUtils::resample(const Image &source, double factor, Image &target, Spa
   std::swap(target, scaled);
 }
 
+void ImageUtils::threshold(const Image &grey, int left, int top, int level, Image &target) {
+  const int width = target.getWidth(), height = target.getHeight();
+  if (width == 0 || height == 0) return;
+  for (int y = 0; y < height; y++) {
+    // Each row's two ends are checked, as getByte checks, and the pixels between read by pointer.
+    grey.getByte(left + width - 1, top + y);
+    const unsigned char *from = &grey.getByte(left, top + y);
+    unsigned char *to = &target.getByte(0, y);
+    for (int x = 0; x < width; x++) to[x] = from[x] < level ? kInk : kPaper;
+  }
+}
+
 void ImageUtils::removeSpecks(Image &image, int maxPixels) {
   if (maxPixels <= 0 || !image.isInit()) return;
   const int w = image.getWidth(), h = image.getHeight();

@@ -31,6 +31,9 @@ class ImageUtils {
   // Turns to paper every 8-connected group of ink pixels (value 0) of at most `maxPixels`
   // pixels: the salt of a scan, which would otherwise join the drawing or become stray bonds.
   static void removeSpecks(Image &image, int maxPixels);
+  // Fills `target` with the ink of `grey` darker than `level` in the window of target's size
+  // whose top left corner is (left, top), each row checked as getByte checks.
+  static void threshold(const Image &grey, int left, int top, int level, Image &target);
   // The nearest point of the page to `p` (NaN coordinates become 0), so that it can be
   // truncated to a pixel: fitted lines can cross far off the page, or not at all.
   static Vec2d toPage(const Vec2d &p, const Image &page);

@@ -56,14 +56,16 @@ struct Box {
 
 Box inkBox(const Image &glyph) {
   Box box{glyph.getWidth(), glyph.getHeight(), 0, 0};
-  for (int y = 0; y < glyph.getHeight(); y++)
+  for (int y = 0; y < glyph.getHeight(); y++) {
+    const unsigned char *row = glyph.pixels() + static_cast<size_t>(y) * glyph.getWidth();
     for (int x = 0; x < glyph.getWidth(); x++)
-      if (glyph.isInk(x, y)) {
+      if (row[x] == kInk) {
         box.left = std::min(box.left, x);
         box.right = std::max(box.right, x + 1);
         box.top = std::min(box.top, y);
         box.bottom = std::max(box.bottom, y + 1);
       }
+  }
   return box;
 }
 
@@ -72,11 +74,17 @@ Box inkBox(const Image &glyph) {
 // closes a hole.
 int countHoles(const Image &glyph, const Box &box) {
   const int w = box.right - box.left, h = box.bottom - box.top;
+  // Ink counts as seen from the start: the search crosses paper only.
   std::vector<unsigned char> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  for (int y = 0; y < h; y++) {
+    const unsigned char *row =
+        glyph.pixels() + static_cast<size_t>(box.top + y) * glyph.getWidth() + box.left;
+    for (int x = 0; x < w; x++) seen[static_cast<size_t>(y) * w + x] = row[x] == kInk ? 1 : 0;
+  }
   std::vector<int> stack;
   int holes = 0;
   for (int start = 0; start < w * h; start++) {
-    if (seen[start] != 0 || glyph.isInk(box.left + start % w, box.top + start / w)) continue;
+    if (seen[start] != 0) continue;
     bool closed = true;
     seen[start] = 1;
     stack.assign(1, start);
@@ -89,7 +97,7 @@ int countHoles(const Image &glyph, const Box &box) {
       for (const auto &n : next) {
         if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h) continue;
         const int q = n[0] + n[1] * w;
-        if (seen[q] != 0 || glyph.isInk(box.left + n[0], box.top + n[1])) continue;
+        if (seen[q] != 0) continue;
         seen[q] = 1;
         stack.push_back(q);
       }
@@ -150,8 +158,10 @@ std::vector<float> LetterClassifier::features(const Image &glyph) {
   int ink = 0;
   for (int y = 0; y < h; y++) {
     rowInk.fill(0.0f);
+    const unsigned char *row =
+        glyph.pixels() + static_cast<size_t>(box.top + y) * glyph.getWidth() + box.left;
     for (int x = 0; x < w; x++) {
-      if (!glyph.isInk(box.left + x, box.top + y)) continue;
+      if (row[x] != kInk) continue;
       ink++;
       const Spread &c = columns[static_cast<size_t>(x)];
       for (int k = 0; k < c.cells; k++)

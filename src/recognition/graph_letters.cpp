@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/image_utils.h"
 #include "recognition/glued_tails.h"
 #include "recognition/glyph_text.h"
 #include "recognition/grey_profile.h"
@@ -221,13 +222,13 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, in
         std::min(grey.getHeight() - 1, static_cast<int>(std::ceil(y1 + offset.y)) + pad);
     if (bx1 <= bx0 || by1 <= by0) continue;
     int darkest = 255;
-    for (int y = by0; y <= by1; y++)
-      for (int x = bx0; x <= bx1; x++) darkest = std::min<int>(darkest, grey.getByte(x, y));
+    for (int y = by0; y <= by1; y++) {
+      const unsigned char *row = &grey.getByte(0, y);
+      for (int x = bx0; x <= bx1; x++) darkest = std::min<int>(darkest, row[x]);
+    }
     const int level = darkest + static_cast<int>((255 - darkest) * kGlyphLevel);
     Image glyph(bx1 - bx0 + 1, by1 - by0 + 1);
-    for (int y = by0; y <= by1; y++)
-      for (int x = bx0; x <= bx1; x++)
-        glyph.getByte(x - bx0, y - by0) = grey.getByte(x, y) < level ? kInk : kPaper;
+    ImageUtils::threshold(grey, bx0, by0, level, glyph);
 
     std::string text;
     double least = 1;
@@ -243,9 +244,7 @@ int GraphLetters::read(const Image &grey, Molecule &m, SegmentDeque &symbols, in
       const int gx0 = std::max(0, bx0 - growX), gx1 = std::min(grey.getWidth() - 1, bx1 + growX);
       const int gy0 = std::max(0, by0 - growY), gy1 = std::min(grey.getHeight() - 1, by1 + growY);
       Image around(gx1 - gx0 + 1, gy1 - gy0 + 1);
-      for (int y = gy0; y <= gy1; y++)
-        for (int x = gx0; x <= gx1; x++)
-          around.getByte(x - gx0, y - gy0) = grey.getByte(x, y) < level ? kInk : kPaper;
+      ImageUtils::threshold(grey, gx0, gy0, level, around);
       Rectangle letter;
       char symbol = 0;
       if (!GluedTails::findLetter(around, capHeight, letter, symbol)) continue;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_utils.h"
 #include "molecule/elements.h"
 #include "recognition/glyph_text.h"
 #include "segmentation/scoped_segments.h"
@@ -97,9 +98,7 @@ bool overlaps(const Rectangle &a, const Rectangle &b) {
 std::vector<Atom> readAt(const Image &grey, const Rectangle &window, const Rectangle &core,
                          int level, int capHeight, Rectangle &letters) {
   Image ink(window.width, window.height);
-  for (int y = 0; y < window.height; y++)
-    for (int x = 0; x < window.width; x++)
-      ink.getByte(x, y) = grey.getByte(window.x + x, window.y + y) < level ? kInk : kPaper;
+  ImageUtils::threshold(grey, window.x, window.y, level, ink);
   ScopedSegments found;
   Segmentator::segmentate(ink, found.list(), 3, kInk);
   const SegmentDeque &all = found.list();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -123,14 +124,13 @@ class CoverMask {
         const int x0 = static_cast<int>(std::ceil(std::max(lo, static_cast<double>(_left))));
         const int x1 =
             static_cast<int>(std::floor(std::min(hi, static_cast<double>(_left + _width - 1))));
-        for (int x = x0; x <= x1; x++) _mark(x, y, zone.second);
+        if (x0 > x1) continue;
+        unsigned char *row = _cells.data() +
+                             static_cast<size_t>(y - _top) * static_cast<size_t>(_width) -
+                             static_cast<size_t>(_left);
+        const unsigned char cover = zone.second;
+        for (int x = x0; x <= x1; x++) row[x] = std::max(row[x], cover);
       }
-  }
-
-  void _mark(int x, int y, unsigned char cover) {
-    unsigned char &cell = _cells[static_cast<size_t>(y - _top) * static_cast<size_t>(_width) +
-                                 static_cast<size_t>(x - _left)];
-    cell = std::max(cell, cover);
   }
 
   int _left, _top, _width, _height;
@@ -160,11 +160,12 @@ UnexplainedInk::UnexplainedInk(const Image &binary) : _binary(binary) {
   _piece.assign(count, -1);
   // Pieces by a flood over 8 neighbours, with a stack of its own: a page-sized stroke would
   // overflow the call stack.
+  // A run of ink lies in one piece, so a run whose first pixel has one was taken whole.
   std::vector<std::pair<int, int>> stack;
   for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
+    forEachRun(binary.pixels() + static_cast<size_t>(y) * width, width, kInk, [&](int x, int) {
       const size_t start = static_cast<size_t>(y) * width + x;
-      if (binary[static_cast<int>(start)] != kInk || _piece[start] >= 0) continue;
+      if (_piece[start] >= 0) return;
       const int id = static_cast<int>(_pieceSizes.size());
       int size = 0;
       _piece[start] = id;
@@ -184,7 +185,7 @@ UnexplainedInk::UnexplainedInk(const Image &binary) : _binary(binary) {
           }
       }
       _pieceSizes.push_back(size);
-    }
+    });
 
   _pieceStarts.assign(_pieceSizes.size() + 1, 0);
   for (size_t p = 0; p < _pieceSizes.size(); p++)
@@ -193,46 +194,47 @@ UnexplainedInk::UnexplainedInk(const Image &binary) : _binary(binary) {
   {
     std::vector<int> next(_pieceStarts.begin(), _pieceStarts.end() - 1);
     for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++) {
-        const int piece = _piece[static_cast<size_t>(y) * width + x];
-        if (piece >= 0)
-          _piecePixels[static_cast<size_t>(next[static_cast<size_t>(piece)]++)] = {x, y};
-      }
+      forEachRun(binary.pixels() + static_cast<size_t>(y) * width, width, kInk,
+                 [&](int begin, int end) {
+                   const size_t piece =
+                       static_cast<size_t>(_piece[static_cast<size_t>(y) * width + begin]);
+                   for (int x = begin; x < end; x++)
+                     _piecePixels[static_cast<size_t>(next[piece]++)] = {x, y};
+                 });
   }
 
   // The stroke width: runs across a stroke are its width whichever way it runs, within a
   // factor that the shorter of the two runs keeps small.
   std::vector<std::uint16_t> across(count, 0);
   for (int y = 0; y < height; y++)
-    for (int x = 0; x < width;) {
-      if (binary[y * width + x] != kInk) {
-        x++;
-        continue;
-      }
-      int end = x;
-      while (end < width && binary[y * width + end] == kInk) end++;
-      const int run = std::min(end - x, 65535);
-      for (int i = x; i < end; i++)
-        across[static_cast<size_t>(y) * width + i] = static_cast<std::uint16_t>(run);
-      x = end;
-    }
+    forEachRun(binary.pixels() + static_cast<size_t>(y) * width, width, kInk,
+               [&](int begin, int end) {
+                 const std::uint16_t run = static_cast<std::uint16_t>(std::min(end - begin, 65535));
+                 std::fill(across.begin() + static_cast<std::ptrdiff_t>(y) * width + begin,
+                           across.begin() + static_cast<std::ptrdiff_t>(y) * width + end, run);
+               });
+  // The vertical runs row by row, each column's open run from where it began: a walk down the
+  // columns would miss the cache at every pixel.
   std::vector<long long> histogram(65536, 0);
   long long ink = 0;
-  for (int x = 0; x < width; x++)
-    for (int y = 0; y < height;) {
-      if (binary[y * width + x] != kInk) {
-        y++;
+  std::vector<int> runFrom(static_cast<size_t>(width), -1);
+  for (int y = 0; y <= height; y++) {
+    const unsigned char *row = binary.pixels() + static_cast<size_t>(y < height ? y : 0) * width;
+    for (int x = 0; x < width; x++) {
+      int &from = runFrom[static_cast<size_t>(x)];
+      if (y < height && row[x] == kInk) {
+        if (from < 0) from = y;
         continue;
       }
-      int end = y;
-      while (end < height && binary[end * width + x] == kInk) end++;
-      const int run = std::min(end - y, 65535);
-      for (int i = y; i < end; i++) {
+      if (from < 0) continue;
+      const int run = std::min(y - from, 65535);
+      for (int i = from; i < y; i++) {
         histogram[std::min<int>(run, across[static_cast<size_t>(i) * width + x])]++;
         ink++;
       }
-      y = end;
+      from = -1;
     }
+  }
   long long seen = 0;
   for (size_t w = 1; w < histogram.size() && ink > 0; w++) {
     seen += histogram[w];
@@ -319,12 +321,16 @@ double UnexplainedInk::measure(const Outline &outline) const {
   for (int y = mask.top(); y < mask.top() + mask.height(); y++) {
     const unsigned char *row = _binary.pixels() + static_cast<size_t>(y) * width + mask.left();
     forEachRun(row, mask.width(), kInk, [&](int begin, int end) {
-      for (int x = mask.left() + begin; x < mask.left() + end; x++) {
-        const int piece = _piece[static_cast<size_t>(y) * width + x];
-        if (in[static_cast<size_t>(piece)] || mask.at(x, y) == kFar) continue;
-        in[static_cast<size_t>(piece)] = 1;
-        found.push_back(piece);
-      }
+      // A run lies in one piece.
+      const int from = mask.left() + begin;
+      const int piece = _piece[static_cast<size_t>(y) * width + from];
+      if (in[static_cast<size_t>(piece)]) return;
+      for (int x = from; x < mask.left() + end; x++)
+        if (mask.at(x, y) != kFar) {
+          in[static_cast<size_t>(piece)] = 1;
+          found.push_back(piece);
+          return;
+        }
     });
   }
   auto cell = [&mask](int x, int y) {

@@ -278,5 +278,18 @@ TEST(ImageUtils, ResampleMatchesBilinearDefinition) {
     }
 }
 
+TEST(ImageUtils, ThresholdCopiesTheWindowsInkAndChecksItsRows) {
+  Image grey(4, 3);
+  grey.getByte(1, 1) = 99;
+  grey.getByte(2, 1) = 100;
+  grey.getByte(3, 2) = 0;
+  Image window(3, 2);
+  ImageUtils::threshold(grey, 1, 1, 100, window);
+  const std::vector<unsigned char> expected{kInk, kPaper, kPaper, kPaper, kPaper, kInk};
+  EXPECT_EQ(std::vector<unsigned char>(window.pixels(), window.pixels() + 6), expected);
+  // A window reaching below the page's last row is refused, as a read of its pixels is.
+  EXPECT_THROW(ImageUtils::threshold(grey, 1, 2, 100, window), OutOfBoundsException);
+}
+
 }  // namespace
 }  // namespace varlo
