@@ -15,9 +15,6 @@ namespace {
 // (at least kMinReach pixels).
 constexpr double kReach = 0.06;
 constexpr double kMinReach = 2;
-// The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
-// black, and a sharp page keeps a wedge's width for the tracing to find.
-constexpr double kBlurredInk = 64;
 // The bond is read from this share of it past the centre to this one, off the label's box
 // (widened by a pixel); the stretch's first and last thirds are compared.
 constexpr double kFrom = 0.2, kTo = 0.8;
@@ -46,7 +43,7 @@ int DarkWedges::restore(const Image &grey, Molecule &m) {
   auto onPage = [&](const Vec2d &p) { return Vec2d(p.x + offset.x, p.y + offset.y); };
 
   const double ink = GreyProfile::linesDarkness(grey, m, reach);
-  if (ink < kBlurredInk) return 0;
+  if (!GreyProfile::blurred(ink)) return 0;
 
   int restored = 0;
   for (const Skeleton::Edge &e : edges) {

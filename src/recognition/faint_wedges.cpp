@@ -14,9 +14,6 @@ namespace {
 // (at least kMinReach pixels): the wedge's core, wherever the tracing put its axis.
 constexpr double kReach = 0.06;
 constexpr double kMinReach = 2;
-// The page is blurred when its lines' darkest ink is no darker than this: sharp lines are
-// near black.
-constexpr double kBlurredInk = 64;
 // On a blurred page a solid wedge, wider than a line, keeps a darker core than the lines; the
 // smeared strokes of a hashed one are no darker than this share of the lines' darkness.
 constexpr double kHashedShare = 0.85;
@@ -72,7 +69,7 @@ int FaintWedges::restore(const Image &grey, Molecule &molecule) {
       if (d >= 0) lines.push_back(static_cast<int>(d));
     }
   const double ink = GreyProfile::median(lines);
-  if (ink < kBlurredInk) return 0;
+  if (!GreyProfile::blurred(ink)) return 0;
   int restored = 0;
   for (const Skeleton::Edge &e : edges) {
     if (molecule.getBondType(e) != SINGLE_UP) continue;

@@ -35,11 +35,17 @@ class GreyProfile {
   static double inkAcross(const Image &grey, const Vec2d &from, const Vec2d &to, double t,
                           double side);
   static double inkAcross(const Image &grey, const Vec2d &centre, const Vec2d &across, double side);
+  // Whether a page whose lines' darkness (linesDarkness) is this is blurred: sharp lines are
+  // near black, and a sharp page keeps the hash strokes and the width of wedges for the tracing
+  // to find. False for -1 (no lines).
+  static bool blurred(double linesDarkness) { return linesDarkness >= kBlurredInk; }
   // The middle one of the values (the upper middle one of an even count), -1 of none.
   static double median(std::vector<double> values);
 
   // The level of paper.
   static constexpr int kPaperLevel = 255;
+  // The lines' darkness from which a page is blurred.
+  static constexpr double kBlurredInk = 64;
 };
 
 }  // namespace varlo

@@ -15,9 +15,6 @@ namespace varlo {
 
 namespace {
 
-// The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
-// black, and a sharp page keeps its hash strokes.
-constexpr double kBlurredInk = 64;
 // The band joins atoms this many bond lengths apart; to a label's middle, which lies beyond the
 // band's end at the label's edge, up to the longer span.
 constexpr double kMinSpan = 0.6, kMaxSpan = 1.5, kMaxLabelSpan = 1.9;
@@ -136,7 +133,7 @@ int PaleBridges::restore(const Image &grey, Molecule &m) {
   const double reach = std::max(kMinReach, kReach * bond);
 
   const double ink = GreyProfile::linesDarkness(grey, m, reach);
-  if (ink < kBlurredInk) return 0;
+  if (!GreyProfile::blurred(ink)) return 0;
   const double paleFrom = ink + kMinPaleness * (GreyProfile::kPaperLevel - ink);
 
   std::vector<End> ends;

@@ -14,9 +14,6 @@ namespace {
 // (at least kMinReach pixels).
 constexpr double kReach = 0.06;
 constexpr double kMinReach = 2;
-// The page is blurred when its lines' darkest ink is no darker than this: sharp lines are near
-// black, and a sharp page keeps its hash strokes apart.
-constexpr double kBlurredInk = 64;
 // The smear is paler than the lines by this share of the way to paper, and darker than this.
 constexpr double kPaleShare = 0.35;
 constexpr int kMaxSmearLevel = 245;
@@ -52,7 +49,7 @@ int PaleHashedLines::restore(const Image &grey, Molecule &m) {
     if (levels[k] >= 0) lines.push_back(levels[k]);
   }
   const double ink = GreyProfile::median(lines);
-  if (ink < kBlurredInk) return 0;
+  if (!GreyProfile::blurred(ink)) return 0;
   const double paleFrom = ink + kPaleShare * (GreyProfile::kPaperLevel - ink);
 
   auto centre = [&](const Skeleton::Vertex &v) {

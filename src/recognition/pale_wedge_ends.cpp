@@ -11,8 +11,6 @@ namespace varlo {
 
 namespace {
 
-// The page is blurred when its lines' darkest ink is no darker than this.
-constexpr double kBlurredInk = 64;
 // The darkest pixel at each step is looked for this far to either side of the way, in bond
 // lengths (at least kMinReach pixels); paper lies this many reaches to either side of the core.
 constexpr double kReach = 0.1;
@@ -72,7 +70,7 @@ int PaleWedgeEnds::restore(const Image &grey, Molecule &m) {
   const double reach = std::max(kMinReach, kReach * bond);
 
   const double ink = GreyProfile::linesDarkness(grey, m, reach);
-  if (ink < kBlurredInk) return 0;
+  if (!GreyProfile::blurred(ink)) return 0;
   const double paleFrom = ink + kMinPaleness * (GreyProfile::kPaperLevel - ink);
   auto pale = [&](int core) { return core >= paleFrom && core < kMaxBandLevel; };
 
